@@ -1,0 +1,34 @@
+# Compiler settings shared by every target of the tree.
+
+add_library(qvx_warnings INTERFACE)
+target_compile_options(qvx_warnings INTERFACE -Wall -Wextra)
+if(QVX_WERROR)
+  target_compile_options(qvx_warnings INTERFACE -Werror)
+endif()
+
+if(QVX_ASSERTS)
+  add_compile_definitions(QVX_ASSERTS=1)
+endif()
+
+if(QVX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Include roots: host/ for the host libraries ("quorvex_util/util_str.h"), the tree's top for the
+# module and the ground-floor templates ("gui/stdilk/...", "util/cont/util_array.h").
+set(QVX_HOST_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/host)
+set(QVX_TOP_INCLUDE_DIR ${CMAKE_SOURCE_DIR})
+
+# qvx_add_host_library(NAME API_DEFINE SOURCES... [LINK libs...])
+# A host stand-in library: a shared library whose exports are named by its API macro.
+function(qvx_add_host_library name api_define)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_compile_definitions(${name} PRIVATE ${api_define})
+  target_include_directories(${name} PUBLIC ${QVX_HOST_INCLUDE_DIR} ${QVX_TOP_INCLUDE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE qvx_warnings)
+  if(WIN32)
+    set_target_properties(${name} PROPERTIES PREFIX "")
+  endif()
+endfunction()

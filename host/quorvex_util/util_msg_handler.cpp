@@ -1,0 +1,32 @@
+#include "quorvex_util/util_msg_handler.h"
+
+#include "quorvex_util/util_silent_msg_eval.h"
+
+qvx_CUtilMsgHandler::qvx_CUtilMsgHandler() {}
+
+qvx_CUtilMsgHandler::~qvx_CUtilMsgHandler() {}
+
+void qvx_CUtilMsgHandler::Report(int severity, const qvx_CUtilMsg &msg) {
+  if (qvx_CUtilSilentMsgEval::RecordOnThread(severity)) return;
+  Show(severity, msg);
+}
+
+void qvx_CUtilMsgHandler::ReportTo(qvx_CUtilMsgHandler *handler, int severity, const qvx_CUtilMsg &msg) {
+  if (handler) {
+    handler->Report(severity, msg);
+    return;
+  }
+  if (qvx_CUtilSilentMsgEval::RecordOnThread(severity)) return;
+  qvx_UtilMsgPrint(stderr, severity, msg);
+}
+
+void qvx_CUtilMsgHandler::Show(int severity, const qvx_CUtilMsg &msg) {
+  qvx_UtilMsgPrint(stderr, severity, msg);
+}
+
+void qvx_UtilMsgPrint(std::FILE *stream, int severity, const qvx_CUtilMsg &msg) {
+  const qvx_CUtilStr line = msg.FormatReport(severity);
+  std::fwrite(line.GetStr(), 1, static_cast<std::size_t>(line.GetLen()), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}

@@ -1,0 +1,21 @@
+# Fails unless the module's dynamic symbol table defines exactly one symbol,
+# Quorvex_Module_Entrance, and the module carries its own allocation operators.
+execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${dynamic}")
+set(exported "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
+  list(APPEND exported "${name}")
+endforeach()
+if(NOT exported STREQUAL "Quorvex_Module_Entrance")
+  message(FATAL_ERROR "the module exports [${exported}], not just Quorvex_Module_Entrance")
+endif()
+
+execute_process(COMMAND ${NM} -C --defined-only ${MODULE} OUTPUT_VARIABLE all RESULT_VARIABLE rc)
+if(NOT all MATCHES "operator new\\(unsigned long\\)" OR NOT all MATCHES "operator delete\\(void\\*\\)")
+  message(FATAL_ERROR "the module does not define its own allocation operators")
+endif()
+message(STATUS "exports: ${exported}")
