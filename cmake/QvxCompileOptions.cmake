@@ -10,6 +10,12 @@ if(QVX_ASSERTS)
   add_compile_definitions(QVX_ASSERTS=1)
 endif()
 
+if(QVX_BUILD_FUZZ)
+  # Coverage for libFuzzer in every library; the fuzz programs add the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(QVX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
