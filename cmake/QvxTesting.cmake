@@ -5,9 +5,11 @@ find_package(GTest REQUIRED)
 
 add_library(qvx_test_support STATIC
   ${CMAKE_SOURCE_DIR}/tests/support/qvx_test_alloc.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/qvx_test_files.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/qvx_test_main.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/qvx_test_module.cpp)
 target_include_directories(qvx_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+target_compile_definitions(qvx_test_support PRIVATE QVX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 target_link_libraries(qvx_test_support PUBLIC GTest::gtest quorvex_editor PRIVATE qvx_warnings)
 
 # qvx_add_test(NAME SOURCES... [LINK libs...] [DEPENDS targets...])
