@@ -1,0 +1,452 @@
+#include "quorvex_util/util_file_sys.h"
+
+#include <cstring>
+
+#include "quorvex_sys/sys_alloc.h"
+#include "quorvex_util/util_str_buf.h"
+
+#if defined(_WIN32)
+#  ifndef WIN32_LEAN_AND_MEAN
+#    define WIN32_LEAN_AND_MEAN
+#  endif
+#  include <windows.h>
+#else
+#  include <cerrno>
+#  include <cstdio>
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
+
+namespace {
+
+bool IsSeparator(char ch) {
+#if defined(_WIN32)
+  return ch == '/' || ch == '\\';
+#else
+  return ch == '/';
+#endif
+}
+
+bool IsAbsolute(const qvx_CUtilStr &path) {
+  const char *text = path.GetStr();
+  if (IsSeparator(text[0])) return true;
+#if defined(_WIN32)
+  // "C:\x" and also "C:x", which names a place on drive C rather than below the base.
+  const char drive = static_cast<char>(text[0] | 0x20);
+  if (drive >= 'a' && drive <= 'z' && text[1] == ':') return true;
+#endif
+  return false;
+}
+
+// A block from the host's array allocation, given back when the object goes.
+template <class T>
+class ArrayBlock {
+ public:
+  explicit ArrayBlock(std::size_t cnt) : m_data(static_cast<T *>(qvx_SysNewArrayOrThrow(cnt * sizeof(T)))) {}
+  ~ArrayBlock() { qvx_SysDeleteArrayFunc(m_data); }
+  ArrayBlock(const ArrayBlock &) = delete;
+  ArrayBlock &operator=(const ArrayBlock &) = delete;
+  T *Get() const { return m_data; }
+
+ private:
+  T *m_data;
+};
+
+}  // namespace
+
+qvx_CUtilStr qvx_CUtilFileSys::JoinPath(const qvx_CUtilStr &base, const qvx_CUtilStr &path) {
+  if (base.IsEmpty() || IsAbsolute(path)) return path;
+  qvx_CUtilStrBuf joined;
+  joined.Append(base);
+  if (!IsSeparator(base.GetStr()[base.GetLen() - 1])) joined.Append('/');
+  joined.Append(path);
+  return joined.ToStr();
+}
+
+int qvx_CUtilFileSys::NameStart(const qvx_CUtilStr &path) {
+  const char *text = path.GetStr();
+  int start = 0;
+  for (int i = 0; i < path.GetLen(); ++i) {
+    if (IsSeparator(text[i])) start = i + 1;
+#if defined(_WIN32)
+    if (i == 1 && text[1] == ':') start = 2;
+#endif
+  }
+  return start;
+}
+
+#if defined(_WIN32)
+
+namespace {
+
+// A UTF-8 path as UTF-16 for the wide calls; Get() is null when path is not valid UTF-8 (the
+// reason is then in GetLastError).
+class WidePath {
+ public:
+  explicit WidePath(const qvx_CUtilStr &path) : m_text(nullptr) {
+    const int len = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.GetStr(), path.GetLen() + 1, nullptr, 0);
+    if (len <= 0) return;
+    m_text = static_cast<wchar_t *>(qvx_SysNewArrayOrThrow(static_cast<std::size_t>(len) * sizeof(wchar_t)));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.GetStr(), path.GetLen() + 1, m_text, len);
+  }
+  ~WidePath() { qvx_SysDeleteArrayFunc(m_text); }
+  WidePath(const WidePath &) = delete;
+  WidePath &operator=(const WidePath &) = delete;
+  const wchar_t *Get() const { return m_text; }
+
+ private:
+  wchar_t *m_text;
+};
+
+qvx_CUtilStr Utf8Of(const wchar_t *text, int len) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, len, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return qvx_CUtilStr();
+  char *out = nullptr;
+  qvx_CUtilStr str = qvx_CUtilStr::MakeUninit(size, &out);
+  WideCharToMultiByte(CP_UTF8, 0, text, len, out, size, nullptr, nullptr);
+  return str;
+}
+
+HANDLE AsHandle(qvx_CUtilFileSys::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+bool Failed(int *err) {
+  *err = static_cast<int>(GetLastError());
+  return false;
+}
+
+}  // namespace
+
+bool qvx_CUtilFileSys::OpenRead(const qvx_CUtilStr &path, Handle *handle, int *err) {
+  const WidePath wide(path);
+  if (!wide.Get()) return Failed(err);
+  // Backup semantics let a folder open, so that it is refused as not a regular file rather
+  // than with "access denied".
+  const HANDLE file = CreateFileW(wide.Get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
+                                  nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Failed(err);
+  *handle = reinterpret_cast<Handle>(file);
+  return true;
+}
+
+bool qvx_CUtilFileSys::GetRegularSize(Handle handle, bool *isRegular, std::int64_t *size, int *err) {
+  *isRegular = false;
+  *size = 0;
+  if (GetFileType(AsHandle(handle)) != FILE_TYPE_DISK) return true;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(AsHandle(handle), &info)) return Failed(err);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+  LARGE_INTEGER bytes;
+  if (!GetFileSizeEx(AsHandle(handle), &bytes)) return Failed(err);
+  *isRegular = true;
+  *size = bytes.QuadPart;
+  return true;
+}
+
+bool qvx_CUtilFileSys::Read(Handle handle, char *buf, int size, int *got, int *err) {
+  DWORD cnt = 0;
+  if (!ReadFile(AsHandle(handle), buf, static_cast<DWORD>(size), &cnt, nullptr)) return Failed(err);
+  *got = static_cast<int>(cnt);
+  return true;
+}
+
+bool qvx_CUtilFileSys::Close(Handle handle, int *err) {
+  if (!CloseHandle(AsHandle(handle))) return Failed(err);
+  return true;
+}
+
+bool qvx_CUtilFileSys::IsMissing(int err) { return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND; }
+
+bool qvx_CUtilFileSys::IsExisting(int err) { return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS; }
+
+bool qvx_CUtilFileSys::ResolveLinks(const qvx_CUtilStr &path, qvx_CUtilStr *resolved, int *err) {
+  *resolved = path;
+  const WidePath wide(path);
+  if (!wide.Get()) return Failed(err);
+  const DWORD attrs = GetFileAttributesW(wide.Get());
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+  const HANDLE file = CreateFileW(wide.Get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // A link to nothing: the file is made under the link's own name.
+  if (file == INVALID_HANDLE_VALUE) return true;
+  const DWORD len = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  bool ok = false;
+  if (len > 0) {
+    const ArrayBlock<wchar_t> target(len + 1);
+    const DWORD written = GetFinalPathNameByHandleW(file, target.Get(), len + 1, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (written > 0 && written <= len) {
+      *resolved = Utf8Of(target.Get(), static_cast<int>(written));
+      ok = true;
+    }
+  }
+  if (!ok) *err = static_cast<int>(GetLastError());
+  CloseHandle(file);
+  return ok;
+}
+
+bool qvx_CUtilFileSys::Inspect(const qvx_CUtilStr &path, Target *target, int *err) {
+  *target = Target();
+  const WidePath wide(path);
+  if (!wide.Get()) return Failed(err);
+  const DWORD attrs = GetFileAttributesW(wide.Get());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (IsMissing(static_cast<int>(code))) return true;
+    *err = static_cast<int>(code);
+    return false;
+  }
+  target->kind = (attrs & FILE_ATTRIBUTE_DIRECTORY) ? KindOther : KindRegular;
+  target->mode = attrs;
+  return true;
+}
+
+bool qvx_CUtilFileSys::CreateExclusive(const qvx_CUtilStr &path, const Target &like, int, Handle *handle, int *err) {
+  const WidePath wide(path);
+  if (!wide.Get()) return Failed(err);
+  // The attributes that describe the old file rather than its state.
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  DWORD attrs = like.kind == KindRegular ? (like.mode & kept) : 0;
+  if (attrs == 0) attrs = FILE_ATTRIBUTE_NORMAL;
+  const HANDLE file = CreateFileW(wide.Get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attrs, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Failed(err);
+  *handle = reinterpret_cast<Handle>(file);
+  return true;
+}
+
+bool qvx_CUtilFileSys::Write(Handle handle, const char *data, int size, int *err) {
+  while (size > 0) {
+    DWORD cnt = 0;
+    if (!WriteFile(AsHandle(handle), data, static_cast<DWORD>(size), &cnt, nullptr)) return Failed(err);
+    if (cnt == 0) {
+      *err = ERROR_WRITE_FAULT;
+      return false;
+    }
+    data += cnt;
+    size -= static_cast<int>(cnt);
+  }
+  return true;
+}
+
+bool qvx_CUtilFileSys::Sync(Handle handle, int *err) {
+  if (!FlushFileBuffers(AsHandle(handle))) return Failed(err);
+  return true;
+}
+
+bool qvx_CUtilFileSys::Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, bool replace, int *err) {
+  const WidePath wideFrom(from);
+  const WidePath wideTo(to);
+  if (!wideFrom.Get() || !wideTo.Get()) return Failed(err);
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!MoveFileExW(wideFrom.Get(), wideTo.Get(), flags)) return Failed(err);
+  return true;
+}
+
+bool qvx_CUtilFileSys::Remove(const qvx_CUtilStr &path, int *err) {
+  const WidePath wide(path);
+  if (!wide.Get()) return Failed(err);
+  if (!DeleteFileW(wide.Get())) return Failed(err);
+  return true;
+}
+
+qvx_CUtilStr qvx_CUtilFileSys::ErrText(int err) {
+  wchar_t *text = nullptr;
+  const DWORD len = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(err), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+  if (len == 0 || !text) {
+    qvx_CUtilStrBuf code;
+    code.Append("system error ");
+    code.AppendInt(static_cast<long long>(static_cast<unsigned>(err)));
+    return code.ToStr();
+  }
+  // The system's texts end in a full stop and a line break; the report adds its own.
+  int end = static_cast<int>(len);
+  while (end > 0 && (text[end - 1] == L'\r' || text[end - 1] == L'\n' || text[end - 1] == L' ' || text[end - 1] == L'.'))
+    --end;
+  qvx_CUtilStr reason;
+  try {
+    reason = Utf8Of(text, end);
+  } catch (...) {
+    LocalFree(text);
+    throw;
+  }
+  LocalFree(text);
+  return reason;
+}
+
+unsigned long qvx_CUtilFileSys::ProcessId() { return GetCurrentProcessId(); }
+
+#else  // Linux
+
+namespace {
+
+bool Failed(int *err) {
+  *err = errno;
+  return false;
+}
+
+// Links followed before giving up, as the system itself does.
+constexpr int kMaxLinkHops = 40;
+
+}  // namespace
+
+bool qvx_CUtilFileSys::OpenRead(const qvx_CUtilStr &path, Handle *handle, int *err) {
+  // Non-blocking, so that a pipe without a writer is refused rather than waited on; regular
+  // files ignore the flag.
+  int fd;
+  do fd = open(path.GetStr(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failed(err);
+  *handle = fd;
+  return true;
+}
+
+bool qvx_CUtilFileSys::GetRegularSize(Handle handle, bool *isRegular, std::int64_t *size, int *err) {
+  struct stat info;
+  if (fstat(static_cast<int>(handle), &info) != 0) return Failed(err);
+  *isRegular = S_ISREG(info.st_mode);
+  *size = *isRegular ? static_cast<std::int64_t>(info.st_size) : 0;
+  return true;
+}
+
+bool qvx_CUtilFileSys::Read(Handle handle, char *buf, int size, int *got, int *err) {
+  ssize_t cnt;
+  do cnt = read(static_cast<int>(handle), buf, static_cast<std::size_t>(size));
+  while (cnt < 0 && errno == EINTR);
+  if (cnt < 0) return Failed(err);
+  *got = static_cast<int>(cnt);
+  return true;
+}
+
+bool qvx_CUtilFileSys::Close(Handle handle, int *err) {
+  // The descriptor is gone even when close reports an error; it is never closed twice.
+  if (close(static_cast<int>(handle)) != 0 && errno != EINTR) return Failed(err);
+  return true;
+}
+
+bool qvx_CUtilFileSys::IsMissing(int err) { return err == ENOENT || err == ENOTDIR; }
+
+bool qvx_CUtilFileSys::IsExisting(int err) { return err == EEXIST; }
+
+bool qvx_CUtilFileSys::ResolveLinks(const qvx_CUtilStr &path, qvx_CUtilStr *resolved, int *err) {
+  qvx_CUtilStr current = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat info;
+    if (lstat(current.GetStr(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      // Not a link, or nothing there (or nothing reachable): the file goes here, and creating
+      // it reports whatever stands in the way.
+      *resolved = current;
+      return true;
+    }
+    // The link's text; st_size is its length on most file systems, but not on all.
+    std::size_t cap = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 256;
+    for (;;) {
+      const ArrayBlock<char> text(cap);
+      const ssize_t len = readlink(current.GetStr(), text.Get(), cap);
+      if (len < 0) return Failed(err);
+      if (static_cast<std::size_t>(len) < cap) {
+        const qvx_CUtilStr target(text.Get(), static_cast<int>(len));
+        if (target.GetStr()[0] == '/') {
+          current = target;
+        } else {
+          qvx_CUtilStrBuf joined;
+          joined.Append(current.GetStr(), NameStart(current));
+          joined.Append(target);
+          current = joined.ToStr();
+        }
+        break;
+      }
+      if (cap > 0x7fffffff / 2) {
+        *err = ENAMETOOLONG;
+        return false;
+      }
+      cap *= 2;
+    }
+  }
+  *err = ELOOP;
+  return false;
+}
+
+bool qvx_CUtilFileSys::Inspect(const qvx_CUtilStr &path, Target *target, int *err) {
+  *target = Target();
+  struct stat info;
+  if (stat(path.GetStr(), &info) != 0) {
+    if (errno == ENOENT) return true;
+    return Failed(err);
+  }
+  target->kind = S_ISREG(info.st_mode) ? KindRegular : KindOther;
+  target->mode = static_cast<unsigned>(info.st_mode & 07777);
+  return true;
+}
+
+bool qvx_CUtilFileSys::CreateExclusive(const qvx_CUtilStr &path, const Target &like, int permissions,
+                                       Handle *handle, int *err) {
+  const mode_t mode = static_cast<mode_t>(like.kind == KindRegular ? like.mode
+                                          : permissions >= 0      ? static_cast<unsigned>(permissions) & 07777
+                                                                  : 0666);
+  int fd;
+  do fd = open(path.GetStr(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failed(err);
+  // The umask applies to a new file, not to a replacement: it keeps the old file's bits. File
+  // systems without permissions refuse this, and have nothing to keep.
+  if (like.kind == KindRegular) (void)fchmod(fd, mode);
+  *handle = fd;
+  return true;
+}
+
+bool qvx_CUtilFileSys::Write(Handle handle, const char *data, int size, int *err) {
+  while (size > 0) {
+    const ssize_t cnt = write(static_cast<int>(handle), data, static_cast<std::size_t>(size));
+    if (cnt < 0) {
+      if (errno == EINTR) continue;
+      return Failed(err);
+    }
+    if (cnt == 0) {
+      *err = EIO;
+      return false;
+    }
+    data += cnt;
+    size -= static_cast<int>(cnt);
+  }
+  return true;
+}
+
+bool qvx_CUtilFileSys::Sync(Handle handle, int *err) {
+  int rc;
+  do rc = fsync(static_cast<int>(handle));
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) return Failed(err);
+  return true;
+}
+
+bool qvx_CUtilFileSys::Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, bool replace, int *err) {
+  if (replace) {
+    if (rename(from.GetStr(), to.GetStr()) != 0) return Failed(err);
+    return true;
+  }
+  if (renameat2(AT_FDCWD, from.GetStr(), AT_FDCWD, to.GetStr(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return Failed(err);
+  // A file system without the no-replace move: a hard link fails on an existing name in the
+  // same way, and leaves the temporary name to remove.
+  if (link(from.GetStr(), to.GetStr()) != 0) return Failed(err);
+  (void)unlink(from.GetStr());
+  return true;
+}
+
+bool qvx_CUtilFileSys::Remove(const qvx_CUtilStr &path, int *err) {
+  if (unlink(path.GetStr()) != 0) return Failed(err);
+  return true;
+}
+
+qvx_CUtilStr qvx_CUtilFileSys::ErrText(int err) {
+  char buf[256];
+  // The GNU form answers a pointer that may or may not be buf.
+  return qvx_CUtilStr(strerror_r(err, buf, sizeof buf));
+}
+
+unsigned long qvx_CUtilFileSys::ProcessId() { return static_cast<unsigned long>(getpid()); }
+
+#endif
