@@ -1,7 +1,8 @@
 // qvx_CEditorEnv: the editor's environment, the one that every ilk's Init receives. It holds a
 // counted reference to the message handler (null: reports are printed) and to the registry that
-// serves as its supplier, owns its resource finder (null: a host without resources), and names
-// the project folder (empty when there is none).
+// serves as its supplier (so both must be counted objects made with new), owns its resource
+// finder (null: a host without resources), and names the project folder (empty when there is
+// none).
 //
 // At the very start of its destructor, while every getter still answers, it unlinks and
 // notifies each eye reference attached to it, so that an ilk's environment link clears itself.
