@@ -8,6 +8,7 @@
 #include "editor/editor_msg_handler.h"
 #include "editor/editor_res_finder.h"
 #include "qvx_test_files.h"
+#include "quorvex_util/util_file_faults.h"
 #include "quorvex_util/util_stream.h"
 
 namespace {
@@ -186,6 +187,23 @@ TEST_F(EditorResFinder, FoldersAndFolderNamesThatAreNotWhatTheySeemAreSkipped) {
   odd.OpenRes("", "sub", false, false, path, stream, isOverride, 0);
   EXPECT_TRUE(stream.IsNull());
   EXPECT_TRUE(handler->GetRecords().empty());
+}
+
+TEST_F(EditorResFinder, FoundFileThatCannotBeReadIsTheFilesErrorAndNoOtherFolderIsTried) {
+  qvx_CUtilFileFaults faults;
+  faults.failRead = true;
+  qvx_CUtilFileFaultScope scope(faults);
+  Opened opened = Open("both.txt");
+  EXPECT_TRUE(opened.stream.IsNull());
+  EXPECT_TRUE(opened.path.IsEmpty());
+  EXPECT_FALSE(opened.isOverride);
+  ASSERT_GE(handler->GetRecords().size(), 1u);
+  const qvx_CEditorMsgHandler::Record &error = handler->GetRecords()[0];
+  EXPECT_EQ(error.severity, qvx_UtilMsgSevError);
+  EXPECT_EQ(Std(error.msg.GetLocation()), dir.Path("a/both.txt"));
+  EXPECT_EQ(handler->GetCntOf("editor/editor_res_finder.not_found"), 0);
+  // The file names who asked for it.
+  EXPECT_EQ(handler->GetRecords().back().msg.GetLocation(), "cfg.snk:4:12");
 }
 
 TEST_F(EditorResFinder, WritingIsRefusedWithAReportEvenForAResourceThatExists) {
