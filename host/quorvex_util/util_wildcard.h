@@ -2,7 +2,9 @@
 //
 // '*' any run of characters, '?' one character, "[abc]", "[a-z]", "[!a-z]" one character of,
 // or not of, a set. A ']' first in a set (after '!') is literal, and so is a '-' first or last.
-// '?' and set members take one UTF-8 character. There is no escape character: "[*]" is a star.
+// '?' and set members take one UTF-8 character; a byte that is not part of a valid UTF-8
+// sequence counts as a character of its own. Ranges go by code point, and one whose ends are
+// reversed ("[z-a]") holds nothing. There is no escape character: "[*]" is a star.
 // The whole text must match. Letters compare without regard to ASCII case (ranges too) and '/'
 // equals '\\', since the editor's paths come from Windows file systems; a folder-scoped
 // pattern starts with '*' ("*/textures/*.png").

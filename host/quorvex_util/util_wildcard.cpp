@@ -1,0 +1,291 @@
+#include "quorvex_util/util_wildcard.h"
+
+#include <cstdint>
+
+#include "quorvex_util/util_msg.h"
+#include "quorvex_util/util_str_buf.h"
+
+// The pattern is split at its stars into pieces without stars. Each piece matches a fixed
+// number of characters, so where it starts decides where it ends, and a piece found further
+// left never ends further right. The first piece is therefore anchored at the start of the
+// text, the last at its end, and each one between is taken at its leftmost place after the
+// one before: if any placement matches, that one does. The work is a pass over the text per
+// piece at worst, and never backtracks.
+//
+// Text and pattern are read as UTF-8 characters: a valid sequence is one character, any
+// other byte is a character of its own. Stars consume whole characters.
+
+namespace {
+
+typedef unsigned char Byte;
+
+// The value of a byte that does not start a valid UTF-8 sequence: above every code point, so
+// that it equals only the same byte.
+constexpr std::uint32_t kInvalidBase = 0x110000;
+
+struct Char {
+  std::uint32_t value;
+  int len;
+};
+
+// The character at p, which is before end.
+inline Char DecodeAt(const Byte *p, const Byte *end) {
+  const std::uint32_t lead = p[0];
+  if (lead < 0x80) return Char{lead, 1};
+  const Char invalid{kInvalidBase + lead, 1};
+  int len;
+  std::uint32_t value;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+    value = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+    value = lead & 0x07;
+  } else {
+    return invalid;
+  }
+  if (end - p < len) return invalid;
+  for (int i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return invalid;
+    value = (value << 6) | (p[i] & 0x3F);
+  }
+  // Overlong forms, surrogates and values past the last code point are not characters.
+  if (len == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) return invalid;
+  if (len == 4 && (value < 0x10000 || value > 0x10FFFF)) return invalid;
+  return Char{value, len};
+}
+
+inline int CharLenAt(const Byte *p, const Byte *end) { return p[0] < 0x80 ? 1 : DecodeAt(p, end).len; }
+
+// The one spelling that each ASCII byte compares by: letters in lower case, '\\' as '/'.
+struct FoldTable {
+  Byte map[256];
+  constexpr FoldTable() : map() {
+    for (int i = 0; i < 256; ++i) map[i] = static_cast<Byte>(i);
+    for (int i = 'A'; i <= 'Z'; ++i) map[i] = static_cast<Byte>(i + 'a' - 'A');
+    map['\\'] = '/';
+  }
+};
+constexpr FoldTable kFold;
+
+// The other spelling that compares equal to value: the other case of a letter, the other
+// separator; value itself when there is none.
+inline std::uint32_t OtherSpelling(std::uint32_t value) {
+  if ((value | 0x20) >= 'a' && (value | 0x20) <= 'z') return value ^ 0x20;
+  if (value == '/') return '\\';
+  if (value == '\\') return '/';
+  return value;
+}
+
+// Reads the set whose first member is at p (just after its '['), up to end. Answers the
+// position just after its closing ']', or null when it is not closed; *member then tells
+// whether the text character value is one of the set, in either spelling ('!' applied).
+const Byte *ScanSet(const Byte *p, const Byte *end, std::uint32_t value, bool *member) {
+  bool negate = false;
+  if (p < end && *p == '!') {
+    negate = true;
+    ++p;
+  }
+  const std::uint32_t other = OtherSpelling(value);
+  bool in = false;
+  for (bool first = true; p < end; first = false) {
+    if (*p == ']' && !first) {
+      *member = in != negate;
+      return p + 1;
+    }
+    const Char low = DecodeAt(p, end);
+    p += low.len;
+    std::uint32_t high = low.value;
+    // A '-' between two members makes a range; before the closing ']' it is a member.
+    if (end - p >= 2 && *p == '-' && p[1] != ']') {
+      const Char last = DecodeAt(p + 1, end);
+      p += 1 + last.len;
+      high = last.value;
+    }
+    if ((value >= low.value && value <= high) || (other >= low.value && other <= high)) in = true;
+  }
+  return nullptr;
+}
+
+// A piece of the pattern between stars.
+struct Piece {
+  const Byte *begin;
+  const Byte *end;
+};
+
+// Matches the piece at text position t, not past te; answers where it ends, or null.
+const Byte *MatchPieceAt(const Piece &piece, const Byte *t, const Byte *te) {
+  const Byte *p = piece.begin;
+  while (p < piece.end) {
+    if (t == te) return nullptr;
+    const Byte pc = *p;
+    if (pc == '?') {
+      t += CharLenAt(t, te);
+      ++p;
+    } else if (pc == '[') {
+      const Char ch = DecodeAt(t, te);
+      bool member = false;
+      p = ScanSet(p + 1, piece.end, ch.value, &member);
+      if (!member) return nullptr;
+      t += ch.len;
+    } else if (pc < 0x80) {
+      // An ASCII byte in the text is always a whole character.
+      if (kFold.map[pc] != kFold.map[*t]) return nullptr;
+      ++p;
+      ++t;
+    } else {
+      const Char want = DecodeAt(p, piece.end);
+      const Char ch = DecodeAt(t, te);
+      if (want.value != ch.value) return nullptr;
+      p += want.len;
+      t += ch.len;
+    }
+  }
+  return t;
+}
+
+// The number of characters a piece matches, and whether it is all ASCII letters of its own
+// (no '?', no set), which then match exactly that many ASCII bytes.
+void MeasurePiece(const Piece &piece, int *charCnt, bool *isAsciiLiteral) {
+  int cnt = 0;
+  bool ascii = true;
+  for (const Byte *p = piece.begin; p < piece.end; ++cnt) {
+    if (*p == '[') {
+      bool member;
+      p = ScanSet(p + 1, piece.end, 0, &member);
+      ascii = false;
+    } else if (*p == '?' || *p >= 0x80) {
+      p += CharLenAt(p, piece.end);
+      ascii = false;
+    } else {
+      ++p;
+    }
+  }
+  *charCnt = cnt;
+  *isAsciiLiteral = ascii;
+}
+
+// Where the last piece must start so as to end at te, not before from; null when it cannot.
+const Byte *TailStart(const Piece &piece, const Byte *from, const Byte *te) {
+  int charCnt;
+  bool isAsciiLiteral;
+  MeasurePiece(piece, &charCnt, &isAsciiLiteral);
+  if (isAsciiLiteral) return te - from >= charCnt ? te - charCnt : nullptr;
+  int textCnt = 0;
+  for (const Byte *t = from; t < te; t += CharLenAt(t, te)) ++textCnt;
+  if (textCnt < charCnt) return nullptr;
+  const Byte *t = from;
+  for (int skip = textCnt - charCnt; skip > 0; --skip) t += CharLenAt(t, te);
+  return t;
+}
+
+// Finds the leftmost place at or after t where the piece matches, ending by te; answers where
+// it ends, or null.
+const Byte *FindPiece(const Piece &piece, const Byte *t, const Byte *te) {
+  const Byte first = *piece.begin;
+  if (first < 0x80 && first != '?' && first != '[') {
+    // Jump from one occurrence of the first byte to the next; each is a character start.
+    const Byte want = kFold.map[first];
+    for (; t < te; ++t) {
+      if (kFold.map[*t] != want) continue;
+      if (const Byte *end = MatchPieceAt(piece, t, te)) return end;
+    }
+    return nullptr;
+  }
+  for (; t < te; t += CharLenAt(t, te))
+    if (const Byte *end = MatchPieceAt(piece, t, te)) return end;
+  return nullptr;
+}
+
+// The pattern as shown in a report: whole when it is short, else its start.
+qvx_CUtilStr ShownPattern(const qvx_CUtilStr &pattern) {
+  constexpr int kShownLen = 64;
+  if (pattern.GetLen() <= kShownLen) return pattern;
+  const Byte *text = reinterpret_cast<const Byte *>(pattern.GetStr());
+  int len = kShownLen;
+  while (len > 0 && (text[len] & 0xC0) == 0x80) --len;
+  qvx_CUtilStrBuf shown;
+  shown.Append(pattern.GetStr(), len);
+  shown.Append("...");
+  return shown.ToStr();
+}
+
+void ReportBadPattern(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, const qvx_CUtilStr &pattern,
+                      const qvx_CUtilStr &reason) {
+  qvx_CUtilMsg msg("util/wildcard/util_wildcard.bad_pattern", "The wildcard pattern \"[1]\" is malformed: [2].");
+  msg.AddInfo(info);
+  msg.AddInfo(ShownPattern(pattern));
+  msg.AddInfo(reason);
+  qvx_CUtilMsgHandler::ReportTo(handler, qvx_UtilMsgSevError, msg);
+}
+
+}  // namespace
+
+bool qvx_CUtilWildcard::IsMatching(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info,
+                                   const qvx_CUtilStr &pattern, const qvx_CUtilStr &text) {
+  if (pattern.GetLen() > qvx_UtilWildcardMaxPatternLen) {
+    qvx_CUtilStrBuf reason;
+    reason.Append("it is longer than ");
+    reason.AppendInt(qvx_UtilWildcardMaxPatternLen);
+    reason.Append(" bytes");
+    ReportBadPattern(handler, info, pattern, reason.ToStr());
+    return false;
+  }
+  const Byte *const ps = reinterpret_cast<const Byte *>(pattern.GetStr());
+  const Byte *const pe = ps + pattern.GetLen();
+  // Check every set and find the first and the last star.
+  const Byte *firstStar = nullptr;
+  const Byte *lastStar = nullptr;
+  for (const Byte *p = ps; p < pe;) {
+    if (*p == '[') {
+      bool member;
+      const Byte *after = ScanSet(p + 1, pe, 0, &member);
+      if (!after) {
+        qvx_CUtilStrBuf reason;
+        reason.Append("the set opened at byte ");
+        reason.AppendInt(p - ps + 1);
+        reason.Append(" is not closed");
+        ReportBadPattern(handler, info, pattern, reason.ToStr());
+        return false;
+      }
+      p = after;
+    } else {
+      if (*p == '*') {
+        if (!firstStar) firstStar = p;
+        lastStar = p;
+      }
+      ++p;
+    }
+  }
+
+  const Byte *t = reinterpret_cast<const Byte *>(text.GetStr());
+  const Byte *te = t + text.GetLen();
+  if (!firstStar) return MatchPieceAt(Piece{ps, pe}, t, te) == te;
+
+  t = MatchPieceAt(Piece{ps, firstStar}, t, te);
+  if (!t) return false;
+  const Piece tail{lastStar + 1, pe};
+  const Byte *tailStart = TailStart(tail, t, te);
+  if (!tailStart || MatchPieceAt(tail, tailStart, te) != te) return false;
+  // The pieces between the stars, each leftmost, before the tail.
+  for (const Byte *p = firstStar + 1; p < lastStar;) {
+    const Byte *pieceEnd = p;
+    while (*pieceEnd != '*') {
+      if (*pieceEnd == '[') {
+        bool member;
+        pieceEnd = ScanSet(pieceEnd + 1, lastStar, 0, &member);
+      } else {
+        ++pieceEnd;
+      }
+    }
+    if (pieceEnd > p) {
+      t = FindPiece(Piece{p, pieceEnd}, t, tailStart);
+      if (!t) return false;
+    }
+    p = pieceEnd + 1;
+  }
+  return true;
+}
