@@ -1,7 +1,44 @@
-# Test programs: GoogleTest from the system, one ctest entry per program (a program's cases run
-# in one process; `--gtest_filter` picks cases, see README).
+# Test programs: GoogleTest, one ctest entry per program (a program's cases run in one process;
+# `--gtest_filter` picks cases, see README).
+#
+# Cross-built for Windows (the `win32` preset), GoogleTest is built from Debian's sources, since
+# no prebuilt one exists for the target, and ctest runs every test program through wine
+# (CMAKE_CROSSCOMPILING_EMULATOR, set by the toolchain file). A test that runs a built program
+# some other way (a cmake -P script that starts it) prefixes the command with
+# ${CMAKE_CROSSCOMPILING_EMULATOR}, empty on Linux, and calls qvx_test_runs_target_program.
 
-find_package(GTest REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+  set(QVX_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build (Debian: googletest)")
+  set(BUILD_GMOCK OFF)
+  set(INSTALL_GTEST OFF)
+  add_subdirectory(${QVX_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+# Every wine start costs seconds, the first one in a new prefix many more: one fixture makes the
+# build's prefix and keeps its wineserver running for the whole test run, and stops it at the end.
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  find_program(QVX_WINESERVER wineserver REQUIRED)
+  find_program(QVX_WINEBOOT wineboot REQUIRED)
+  set(fixture -DWINESERVER=${QVX_WINESERVER} -DWINEBOOT=${QVX_WINEBOOT} -DPREFIX=${QVX_WINEPREFIX}
+              -P ${CMAKE_SOURCE_DIR}/cmake/QvxWineFixture.cmake)
+  add_test(NAME qvx_wine_start COMMAND ${CMAKE_COMMAND} -DACTION=start ${fixture})
+  add_test(NAME qvx_wine_stop COMMAND ${CMAKE_COMMAND} -DACTION=stop ${fixture})
+  set_tests_properties(qvx_wine_start PROPERTIES FIXTURES_SETUP qvx_wine)
+  set_tests_properties(qvx_wine_stop PROPERTIES FIXTURES_CLEANUP qvx_wine)
+  set_property(GLOBAL PROPERTY QVX_TEST_FIXTURE qvx_wine)
+endif()
+
+# qvx_test_runs_target_program(TEST)
+# Marks a test, defined in the calling folder, that runs a program built for the target; under
+# wine it then starts after the prefix is ready and while the wineserver runs.
+function(qvx_test_runs_target_program test)
+  get_property(fixture GLOBAL PROPERTY QVX_TEST_FIXTURE)
+  if(fixture)
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED ${fixture})
+  endif()
+endfunction()
 
 add_library(qvx_test_support STATIC
   ${CMAKE_SOURCE_DIR}/tests/support/qvx_test_alloc.cpp
@@ -22,4 +59,5 @@ function(qvx_add_test name)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()
   add_test(NAME ${name} COMMAND ${name})
+  qvx_test_runs_target_program(${name})
 endfunction()

@@ -46,6 +46,19 @@ std::string LastErrorText() {
 bool IsAbsolute(const std::string &path) {
   return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
 }
+
+// The full form of path: made absolute against the working folder (a path that starts with a
+// separator, against its drive), with backslashes, as LoadLibraryExW's altered search needs.
+std::wstring FullPathOf(const std::string &path) {
+  const std::wstring wide = WideOf(path);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  const DWORD len = GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
+  if (len == 0 || len >= size) return wide;
+  full.resize(len);
+  return full;
+}
 #else
 bool IsAbsolute(const std::string &path) { return !path.empty() && path[0] == '/'; }
 
@@ -64,13 +77,9 @@ qvx_CEditorModule::~qvx_CEditorModule() { Unload(); }
 bool qvx_CEditorModule::Load(const std::string &path, std::string *error) {
   Unload();
 #if defined(_WIN32)
-  std::string absPath = path;
-  if (!IsAbsolute(path)) {
-    wchar_t cwd[MAX_PATH];
-    const DWORD len = GetCurrentDirectoryW(MAX_PATH, cwd);
-    absPath = qvx_EditorAbsPath(Utf8Of(cwd, static_cast<int>(len)), path);
-  }
-  HMODULE handle = LoadLibraryExW(WideOf(absPath).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  const std::wstring fullPath = FullPathOf(path);
+  const std::string absPath = Utf8Of(fullPath.c_str(), static_cast<int>(fullPath.size()));
+  HMODULE handle = LoadLibraryExW(fullPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!handle) {
     if (error) *error = absPath + ": cannot load the module: " + LastErrorText();
     return false;
