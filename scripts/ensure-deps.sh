@@ -6,7 +6,7 @@
 set -euo pipefail
 
 linux=(cmake make g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev rapidjson-dev file)
-extra=(clang libclang-rt-14-dev valgrind g++-mingw-w64-i686 googletest wine wine32:i386)
+extra=(clang libclang-rt-14-dev valgrind g++-mingw-w64-i686 g++-mingw-w64-i686-posix googletest wine wine32:i386)
 
 want=("${linux[@]}")
 if [[ "${1:-}" == "--all" ]]; then
