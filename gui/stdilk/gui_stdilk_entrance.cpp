@@ -30,8 +30,10 @@ extern "C" QVX_MODULE_EXPORT void QVX_CDECL Quorvex_Module_Entrance(std::int32_t
 }
 
 #if defined(_WIN32)
-// The module keeps no per-thread state, so it needs no thread notifications.
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+// The module keeps no per-thread state, so it needs no thread notifications. The C runtime's
+// entry point runs the static initialisation (the load-time version check) before it calls this,
+// and the exit-time destructions (the cover) at unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
   return TRUE;
 }
