@@ -13,7 +13,13 @@
 // field's is that of its name.
 //
 // Ownership: a chunk holds one reference to each of its fields, a field one to each chunk value.
-// Copies are made with qvx_CUtilSnkWork::CreateChunkCopy.
+// Copies are made with qvx_CUtilSnkWork::CreateChunkCopy. A tree is a tree: no chunk may be a
+// value inside itself. Readers and writers refuse chunks nested deeper than
+// qvx_UtilSnkMaxDepth; copying, comparing and destroying a tree recurse once per level.
+//
+// Lookups by name take constant time also in a chunk of many fields (an index is made the first
+// time a chunk of more than a few fields is searched), so building a chunk field by field with
+// ObtainField is linear.
 //
 //   qvx_CUtilSnkField *field = chunk->ObtainField("desc");
 //   field->AddStr("Mesh");
@@ -23,11 +29,16 @@
 
 #include "quorvex_util/util_api.h"
 #include "quorvex_util/util_ptr.h"
-#include "quorvex_util/util_ptr_array.h"
+#include "quorvex_util/util_snk_list.h"
 #include "quorvex_util/util_str.h"
 #include "util/cont/util_array.h"
 
 class qvx_CUtilSnkField;
+class qvx_CUtilSnkMake;
+
+// The deepest nesting that readers accept and writers write: chunk values inside chunk values,
+// counted from the document's root (whose own fields are at depth 0).
+constexpr int qvx_UtilSnkMaxDepth = 256;
 
 struct qvx_CUtilSnkPos {
   std::int32_t line;
@@ -39,8 +50,10 @@ QVX_UTIL_API qvx_CUtilStr qvx_UtilSnkInfoOf(const qvx_CUtilStr &source, qvx_CUti
 
 class QVX_UTIL_API qvx_CUtilSnkChunk : public qvx_CUtilPtrBase {
  public:
-  qvx_CUtilSnkChunk();
+  qvx_CUtilSnkChunk() noexcept;
   ~qvx_CUtilSnkChunk() override;
+  qvx_CUtilSnkChunk(const qvx_CUtilSnkChunk &) = delete;
+  qvx_CUtilSnkChunk &operator=(const qvx_CUtilSnkChunk &) = delete;
 
   int GetFieldCnt() const noexcept;
   // The field at index in the order of addition; range-checked (qvx_CUtilArrayOutOfRange).
@@ -59,19 +72,30 @@ class QVX_UTIL_API qvx_CUtilSnkChunk : public qvx_CUtilPtrBase {
   qvx_CUtilStr GetInfo() const { return qvx_UtilSnkInfoOf(m_source, m_pos); }
 
   // Same fields in the same order, each with equal values in every list (positions and sources
-  // are not compared; floats compare bit for bit, so nan equals nan).
+  // are not compared; floats compare bit for bit, except that every nan equals every nan, so
+  // that 0.0 and -0.0 differ and a tree with a nan equals itself read back from text). False
+  // for a null other.
   bool IsEqual(const qvx_CUtilSnkChunk *other) const;
 
  private:
-  qvx_CUtilPtrArray<qvx_CUtilSnkField> m_fields;
+  friend class qvx_CUtilSnkMake;
+
+  void IndexFields() const;
+
+  qvx_CUtilSnkList<qvx_CUtilSnkField *> m_fields;  // one reference each
+  // Open addressing over the field names (slot: field index + 1, 0 free), made on the first
+  // search of a chunk of many fields; m_index.cnt is the number of fields indexed so far.
+  mutable qvx_CUtilSnkList<std::int32_t> m_index;
   qvx_CUtilStr m_source;
   qvx_CUtilSnkPos m_pos;
 };
 
 class QVX_UTIL_API qvx_CUtilSnkField : public qvx_CUtilPtrBase {
  public:
-  qvx_CUtilSnkField(const qvx_CUtilStr &name, const qvx_CUtilStr &source, qvx_CUtilSnkPos pos);
+  qvx_CUtilSnkField(const qvx_CUtilStr &name, const qvx_CUtilStr &source, qvx_CUtilSnkPos pos) noexcept;
   ~qvx_CUtilSnkField() override;
+  qvx_CUtilSnkField(const qvx_CUtilSnkField &) = delete;
+  qvx_CUtilSnkField &operator=(const qvx_CUtilSnkField &) = delete;
 
   const qvx_CUtilStr &GetName() const noexcept;
   const qvx_CUtilStr &GetSource() const noexcept;
@@ -106,14 +130,18 @@ class QVX_UTIL_API qvx_CUtilSnkField : public qvx_CUtilPtrBase {
   void RemoveAllVals() noexcept;
 
  private:
+  friend class qvx_CUtilSnkMake;
+
   qvx_CUtilStr m_name;
   qvx_CUtilStr m_source;
   qvx_CUtilSnkPos m_pos;
-  qvx_CUtilArray<std::int32_t> m_ints;
-  qvx_CUtilArray<double> m_floats;
   qvx_CUtilArray<qvx_CUtilStr> m_strs;
-  qvx_CUtilPtrArray<qvx_CUtilSnkChunk> m_chunks;
-  qvx_CUtilArray<qvx_CUtilSnkPos> m_intPos;
-  qvx_CUtilArray<qvx_CUtilSnkPos> m_floatPos;
-  qvx_CUtilArray<qvx_CUtilSnkPos> m_strPos;
+  qvx_CUtilSnkList<std::int32_t> m_ints;
+  qvx_CUtilSnkList<double> m_floats;
+  qvx_CUtilSnkList<qvx_CUtilSnkChunk *> m_chunks;  // one reference each
+  // The positions of the first values of each list (all of them for a text document, none for
+  // a binary one); a value past the end of its position list stands at {0, 0}.
+  qvx_CUtilSnkList<qvx_CUtilSnkPos> m_intPos;
+  qvx_CUtilSnkList<qvx_CUtilSnkPos> m_floatPos;
+  qvx_CUtilSnkList<qvx_CUtilSnkPos> m_strPos;
 };

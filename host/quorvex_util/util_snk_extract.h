@@ -59,7 +59,14 @@ class QVX_UTIL_API qvx_CUtilSnkExtract {
   void CheckForUnknown();
 
  private:
+  const qvx_CUtilSnkField *Find(const qvx_CUtilCoStr &key);
+  const qvx_CUtilSnkField *FindSingle(const qvx_CUtilCoStr &key, bool required, const char *kind,
+                                      int (qvx_CUtilSnkField::*cntOf)() const noexcept);
+  qvx_CUtilStr GetChunkInfo() const;
+  void ReportMissing(const qvx_CUtilCoStr &key, const char *kind);
+  void ReportWrongKind(const qvx_CUtilSnkField *field, const char *kind);
+
   qvx_CUtilPtr<qvx_CUtilMsgHandler> m_handler;
   qvx_CUtilPtr<qvx_CUtilSnkChunk> m_chunk;
-  qvx_CUtilArray<bool> m_read;
+  qvx_CUtilArray<bool> m_read;  // per field of the chunk: asked for since Assign
 };

@@ -1,0 +1,142 @@
+#include "quorvex_util/util_snk_binary_writer.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "quorvex_util/util_msg.h"
+#include "quorvex_util/util_snk_binary_format.h"
+#include "quorvex_util/util_snk_list.h"
+#include "quorvex_util/util_snk_str_table.h"
+#include "quorvex_util/util_snk_stream_out.h"
+#include "quorvex_util/util_snk_syntax.h"
+#include "quorvex_util/util_str_util.h"
+#include "quorvex_util/util_stream.h"
+
+namespace {
+
+class BinaryWriter {
+ public:
+  BinaryWriter(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, qvx_CUtilStream *stream)
+      : m_handler(handler), m_info(info), m_stream(stream), m_out(stream), m_nameCnt(0) {}
+
+  bool Write(const qvx_CUtilSnkChunk *root) {
+    m_out.Append(qvx_UtilSnkBinarySignature(), qvx_UtilSnkBinarySignatureLen);
+    m_out.Append(static_cast<char>(qvx_UtilSnkBinaryVersion));
+    if (!WriteChunk(root, 0)) return false;
+    return m_out.Flush();
+  }
+
+ private:
+  void Varint(int value) {
+    std::uint32_t rest = static_cast<std::uint32_t>(value);
+    while (rest >= 0x80) {
+      m_out.Append(static_cast<char>((rest & 0x7F) | 0x80));
+      rest >>= 7;
+    }
+    m_out.Append(static_cast<char>(rest));
+  }
+  void Le32(std::uint32_t bits) {
+    const char bytes[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8), static_cast<char>(bits >> 16),
+                           static_cast<char>(bits >> 24)};
+    m_out.Append(bytes, 4);
+  }
+  bool WriteChunk(const qvx_CUtilSnkChunk *chunk, int depth);
+  bool WriteName(const qvx_CUtilStr &name);
+  bool Fail(const char *ident, const char *text, const qvx_CUtilStr &what);
+
+  qvx_CUtilMsgHandler *m_handler;
+  const qvx_CUtilStr &m_info;
+  qvx_CUtilStream *m_stream;
+  qvx_CUtilSnkStreamOut m_out;
+  // Names get their numbers in the order they are first written; the table finds a name again
+  // and m_numbers holds the number of each of its entries.
+  qvx_CUtilSnkStrTable m_names;
+  qvx_CUtilSnkList<int> m_numbers;
+  int m_nameCnt;
+};
+
+bool BinaryWriter::WriteChunk(const qvx_CUtilSnkChunk *chunk, int depth) {
+  const int cnt = chunk->GetFieldCnt();
+  Varint(cnt);
+  for (int i = 0; i < cnt; ++i) {
+    const qvx_CUtilSnkField *field = chunk->GetFieldAt(i);
+    if (!WriteName(field->GetName())) return false;
+    const int ints = field->GetIntCnt();
+    const int floats = field->GetFloatCnt();
+    const int strs = field->GetStrCnt();
+    const int chunks = field->GetChunkCnt();
+    m_out.Append(static_cast<char>((ints ? qvx_UtilSnkBinaryKindInts : 0) | (floats ? qvx_UtilSnkBinaryKindFloats : 0) |
+                                   (strs ? qvx_UtilSnkBinaryKindStrs : 0) | (chunks ? qvx_UtilSnkBinaryKindChunks : 0)));
+    if (ints) {
+      Varint(ints);
+      for (int k = 0; k < ints; ++k) Le32(static_cast<std::uint32_t>(field->GetIntAt(k)));
+    }
+    if (floats) {
+      Varint(floats);
+      for (int k = 0; k < floats; ++k) {
+        const double value = field->GetFloatAt(k);
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        Le32(static_cast<std::uint32_t>(bits));
+        Le32(static_cast<std::uint32_t>(bits >> 32));
+      }
+    }
+    if (strs) {
+      Varint(strs);
+      const qvx_CUtilStr *values = field->GetStrArray().GetData();
+      for (int k = 0; k < strs; ++k) {
+        Varint(values[k].GetLen());
+        m_out.Append(values[k].GetStr(), values[k].GetLen());
+      }
+    }
+    if (chunks) {
+      if (depth + 1 > qvx_UtilSnkMaxDepth)
+        return Fail("util/snk/util_snk_binary.too_deep",
+                    "Chunks nest deeper than [1] levels, which no reader would take back.",
+                    qvx_CUtilStrUtil::StrOfIntps(qvx_UtilSnkMaxDepth, 0, 0));
+      Varint(chunks);
+      for (int k = 0; k < chunks; ++k)
+        if (!WriteChunk(field->GetChunkAt(k), depth + 1)) return false;
+    }
+    if (m_out.IsFailed()) return false;
+  }
+  return true;
+}
+
+bool BinaryWriter::WriteName(const qvx_CUtilStr &name) {
+  if (!qvx_UtilSnkIsName(name.GetStr(), name.GetLen()))
+    return Fail("util/snk/util_snk_binary.bad_name",
+                "The field name \"[1]\" cannot be written: a name is [A-Za-z_][A-Za-z0-9_]*, and not true, false, "
+                "inf or nan.",
+                name);
+  int entry;
+  m_names.Intern(name.GetStr(), name.GetLen(), &entry);
+  if (entry >= 0 && entry < m_numbers.cnt) {
+    Varint(m_numbers.data[entry]);
+    return true;
+  }
+  // A new name: the next number, then its text. (A name the table could not store is written
+  // out each time, and each time takes a number of its own.)
+  if (entry >= 0) m_numbers.Push(m_nameCnt);
+  Varint(m_nameCnt++);
+  Varint(name.GetLen());
+  m_out.Append(name.GetStr(), name.GetLen());
+  return true;
+}
+
+bool BinaryWriter::Fail(const char *ident, const char *text, const qvx_CUtilStr &what) {
+  qvx_CUtilMsg msg(ident, text);
+  msg.AddInfo(m_info);
+  msg.AddInfo(what);
+  qvx_CUtilMsgHandler::ReportTo(m_handler, qvx_UtilMsgSevError, msg);
+  m_stream->SetFailed();
+  return false;
+}
+
+}  // namespace
+
+bool qvx_CUtilSnkBinaryWriter::Write(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, qvx_CUtilStream *stream,
+                                     const qvx_CUtilSnkChunk *chunk) {
+  BinaryWriter writer(handler, info, stream);
+  return writer.Write(chunk);
+}

@@ -1,0 +1,145 @@
+#include "quorvex_util/util_snk_work.h"
+
+#include <climits>
+
+#include "quorvex_util/util_msg.h"
+#include "quorvex_util/util_snk_binary_format.h"
+#include "quorvex_util/util_snk_binary_reader.h"
+#include "quorvex_util/util_snk_binary_writer.h"
+#include "quorvex_util/util_snk_make.h"
+#include "quorvex_util/util_snk_text_reader.h"
+#include "quorvex_util/util_snk_text_writer.h"
+#include "quorvex_util/util_str_buf.h"
+#include "quorvex_util/util_str_util.h"
+#include "quorvex_util/util_stream.h"
+
+namespace {
+
+void Report(qvx_CUtilMsgHandler *handler, const char *ident, const char *text, const qvx_CUtilStr &info,
+            const qvx_CUtilStr &what = qvx_CUtilStr()) {
+  qvx_CUtilMsg msg(ident, text);
+  msg.AddInfo(info);
+  if (!what.IsEmpty()) msg.AddInfo(what);
+  qvx_CUtilMsgHandler::ReportTo(handler, qvx_UtilMsgSevError, msg);
+}
+
+qvx_CUtilPtr<qvx_CUtilSnkChunk> CopyChunk(const qvx_CUtilSnkChunk *chunk) {
+  const int cnt = chunk->GetFieldCnt();
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> copy = qvx_CUtilSnkMake::NewChunk(chunk->GetSource(), chunk->GetPos(), cnt);
+  for (int i = 0; i < cnt; ++i) {
+    const qvx_CUtilSnkField *field = chunk->GetFieldAt(i);
+    qvx_CUtilPtr<qvx_CUtilSnkField> fieldCopy = qvx_CUtilSnkMake::NewField(
+        field->GetName(), field->GetSource(), field->GetPos(), qvx_CUtilSnkMake::ValsOf(field));
+    for (int k = 0; k < field->GetChunkCnt(); ++k) fieldCopy->AddChunk(CopyChunk(field->GetChunkAt(k)).Get());
+    qvx_CUtilSnkMake::AppendField(copy.Get(), fieldCopy.Get());
+  }
+  return copy;
+}
+
+}  // namespace
+
+qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkWork::ReadStreamSimple(qvx_CUtilMsgHandler *handler,
+                                                                   const qvx_CUtilStr &info, qvx_CUtilStream *stream,
+                                                                   bool keepPartial) {
+  return ReadStream(handler, info, stream, keepPartial, nullptr);
+}
+
+qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkWork::ReadStream(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info,
+                                                             qvx_CUtilStream *stream, bool keepPartial,
+                                                             int *formatCode) {
+  if (formatCode) *formatCode = qvx_UtilSnkFormatText;
+  if (!stream) {
+    Report(handler, "util/snk/util_snk_work.null_stream", "There is no stream to read a snk document from.", info);
+    return nullptr;
+  }
+  // A failed stream has reported why already.
+  if (stream->IsFailed()) return nullptr;
+  int size = 0;
+  const char *content = stream->GetMemContent(&size);
+  if (content) return ReadMem(handler, stream->GetName(), content, size, keepPartial, formatCode);
+
+  qvx_CUtilStrBuf whole;
+  char piece[16384];
+  for (;;) {
+    const int cnt = stream->Read(piece, static_cast<int>(sizeof piece));
+    if (cnt > 0) {
+      if (cnt > INT_MAX - 1 - whole.GetLen()) {
+        Report(handler, "util/snk/util_snk_work.too_large",
+               "The snk document \"[1]\" is too large: documents hold less than 2 GiB.", info, stream->GetName());
+        return nullptr;
+      }
+      whole.Append(piece, cnt);
+    }
+    if (cnt < static_cast<int>(sizeof piece)) break;
+  }
+  if (stream->IsFailed()) return nullptr;
+  return ReadMem(handler, stream->GetName(), whole.GetData(), whole.GetLen(), keepPartial, formatCode);
+}
+
+qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkWork::ReadMem(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &source,
+                                                          const char *data, int size, bool keepPartial,
+                                                          int *formatCode) {
+  if (formatCode) *formatCode = qvx_UtilSnkFormatText;
+  if (size < 0 || (!data && size > 0)) {
+    Report(handler, "util/snk/util_snk_work.bad_size", "There is no document of [1] bytes to read.", source,
+           qvx_CUtilStrUtil::StrOfIntps(size, 0, 0));
+    return nullptr;
+  }
+  if (qvx_UtilSnkBinaryMayBe(data, size)) {
+    if (formatCode) *formatCode = qvx_UtilSnkFormatBinary;
+    return qvx_CUtilSnkBinaryReader::Read(handler, source, data, size, keepPartial);
+  }
+  return qvx_CUtilSnkTextReader::Read(handler, source, data, size, keepPartial);
+}
+
+bool qvx_CUtilSnkWork::WriteStream(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, qvx_CUtilStream *stream,
+                                   bool compact, int formatCode, qvx_CUtilSnkChunk *chunk) {
+  if (!stream) {
+    Report(handler, "util/snk/util_snk_work.null_stream", "There is no stream to write a snk document to.", info);
+    return false;
+  }
+  if (!chunk) {
+    Report(handler, "util/snk/util_snk_work.null_chunk", "There is no chunk to write to \"[1]\".", info,
+           stream->GetName());
+    stream->SetFailed();
+    return false;
+  }
+  switch (formatCode) {
+    case qvx_UtilSnkFormatText:
+      return qvx_CUtilSnkTextWriter::Write(handler, info, stream, compact, chunk);
+    case qvx_UtilSnkFormatBinary:
+      return qvx_CUtilSnkBinaryWriter::Write(handler, info, stream, chunk);
+    default:
+      Report(handler, "util/snk/util_snk_work.bad_format_code",
+             "Unknown snk format code [1]: expected 0 (text) or 1 (binary).", info,
+             qvx_CUtilStrUtil::StrOfIntps(formatCode, 0, 0));
+      stream->SetFailed();
+      return false;
+  }
+}
+
+qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkWork::CreateChunkCopy(qvx_CUtilSnkChunk *chunk) {
+  if (!chunk) return nullptr;
+  return CopyChunk(chunk);
+}
+
+int qvx_CUtilSnkWork::GetSnkFormatCodeCheck(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info,
+                                            const qvx_CUtilStr &formatName, int defaultCode) {
+  if (formatName.IsEmpty()) return defaultCode;
+  if (formatName == "text") return qvx_UtilSnkFormatText;
+  if (formatName == "binary") return qvx_UtilSnkFormatBinary;
+  Report(handler, "util/snk/util_snk_work.unknown_format",
+         "Unknown snk format \"[1]\": the known formats are \"text\" and \"binary\".", info, formatName);
+  return defaultCode;
+}
+
+const char *qvx_CUtilSnkWork::GetSnkFormatName(int formatCode) {
+  switch (formatCode) {
+    case qvx_UtilSnkFormatText:
+      return "text";
+    case qvx_UtilSnkFormatBinary:
+      return "binary";
+    default:
+      return nullptr;
+  }
+}
