@@ -42,6 +42,7 @@ endfunction()
 
 add_library(qvx_test_support STATIC
   ${CMAKE_SOURCE_DIR}/tests/support/qvx_test_alloc.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/qvx_test_editor.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/qvx_test_files.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/qvx_test_main.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/qvx_test_module.cpp)
