@@ -31,6 +31,11 @@ Editor::~Editor() {
   m_registry->RemoveAll();
 }
 
+void Editor::DestroyEnv() {
+  m_resFinder = nullptr;
+  m_env.reset();
+}
+
 qvx_CUtilPtr<qvx_CUtilSnkChunk> Editor::ParseCfg(const std::string &text, const char *source) {
   const qvx_CUtilPtr<qvx_CEditorMsgHandler> readHandler(new qvx_CEditorMsgHandler(nullptr));
   qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = qvx_CUtilSnkWork::ReadMem(readHandler.Get(), source, text.data(),

@@ -32,8 +32,12 @@ class Editor {
 
   qvx_CEditorMsgHandler &Handler() { return *m_handler; }
   qvx_CEditorSupplRegistry &Registry() { return *m_registry; }
+  // The finder and the environment; not after DestroyEnv.
   qvx_CEditorResFinder &ResFinder() { return *m_resFinder; }
   qvx_CEditorEnv &Env() { return *m_env; }
+  // Destroys the environment now (its finder with it), telling its observers, so that a test
+  // can see what an ilk does once its environment has gone. The handler and the registry stay.
+  void DestroyEnv();
   // The finder's one folder, empty at the start; write resources with ResDir().Path(name).
   const TempDir &ResDir() const { return m_resDir; }
 

@@ -123,6 +123,17 @@ class GoneLink : public qvx_CUtilEyeRef {
   int goneCnt = 0;
 };
 
+TEST(EditorTestFixture, DestroyEnvTellsTheObserversAndKeepsHandlerAndRegistry) {
+  qvx_test::Editor editor;
+  GoneLink link;
+  link.EyeAttachTo(&editor.Env());
+  editor.DestroyEnv();
+  EXPECT_EQ(link.goneCnt, 1);
+  EXPECT_EQ(link.EyeGetTarget(), nullptr);
+  EXPECT_EQ(editor.Registry().GetCnt(), 5);
+  EXPECT_EQ(editor.Handler().GetRefCnt(), 1);
+}
+
 TEST(EditorTestFixture, ReleasesTheModulesSuppliersAndTellsTheEnvironmentsObservers) {
   qvx_CUtilPtr<qvx_CCompSuppl> moduleSuppl;
   GoneLink link;
