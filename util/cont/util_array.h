@@ -120,7 +120,7 @@ class qvx_CUtilArray {
     T *data = static_cast<T *>(qvx_SysNewArrayOrThrow(sizeof(T) * static_cast<std::size_t>(cap)));
     int made = 0;
     try {
-      for (; made < cap; ++made) new (data + made) T();
+      for (; made < cap; ++made) ::new (static_cast<void *>(data + made)) T();
     } catch (...) {
       while (made > 0) data[--made].~T();
       qvx_SysDeleteArrayFunc(data);

@@ -1,0 +1,340 @@
+// The snk ilk through the module's supplier and the ilk interface: configuration, validation of
+// the template, detection by chunk and by path, and documents.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/editor_generic_comp.h"
+#include "qvx_test_alloc.h"
+#include "qvx_test_editor.h"
+#include "qvx_test_files.h"
+#include "quorvex_util/util_file.h"
+#include "quorvex_util/util_snk_work.h"
+
+namespace {
+
+// A mesh kind: the header names the kind, one version int, a name string.
+const char kMeshCfg[] =
+    "desc = \"Mesh\"\n"
+    "icon = \"mesh.png\"\n"
+    "path_pat = \"*.mesh\"\n"
+    "name_field_path = \"header/name\"\n"
+    "new_default_name = \"mesh\"\n"
+    "new_format = \"binary\"\n"
+    "new_chunk = { header = { kind = \"mesh\" name = \"unnamed\" } version = 3 lods = }\n"
+    "node_ident = \"node_generic\"\n"
+    "node_param = { shape = \"cube\" }\n"
+    "prop_ident = \"prop_generic\"\n"
+    "prop_param = { page = \"mesh\" }\n"
+    "cond_array = { field_path = \"header/kind\" str_cond_pat = \"mesh\" }\n"
+    "             { field_path = \"version\" int_cnt = 1 }\n";
+
+const char kMeshDoc[] = "header = { kind = \"mesh\" name = \"rock\" }\nversion = 2\n";
+
+class SnkIlk : public ::testing::Test {
+ protected:
+  std::string Records() {
+    std::string text;
+    for (const qvx_CEditorMsgHandler::Record &record : editor.Handler().GetRecords())
+      text += std::string(record.msg.m_ident.GetStr()) + "@" + record.msg.GetLocation().GetStr() + " ";
+    return text;
+  }
+
+  std::string WriteDoc(const char *name, const char *text, int format) {
+    qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = editor.ParseCfg(text, name);
+    const std::string path = dir.Path(name);
+    qvx_CUtilPtr<qvx_CUtilStream> dest(new qvx_CUtilDestFile(nullptr, "", "", path.c_str(), true, -1));
+    EXPECT_TRUE(qvx_CUtilSnkWork::WriteStream(nullptr, "", dest.Get(), false, format, chunk.Get()));
+    EXPECT_TRUE(dest->Close());
+    return path;
+  }
+
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> ReadDoc(const std::string &path, int *format) {
+    qvx_CUtilPtr<qvx_CUtilStream> file(new qvx_CUtilCachedFile(nullptr, "", "", path.c_str(), 10, -1));
+    qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = qvx_CUtilSnkWork::ReadStream(nullptr, "", file.Get(), false, format);
+    file->Close();
+    return chunk;
+  }
+
+  qvx_test::Editor editor;
+  qvx_test::TempDir dir;
+};
+
+TEST_F(SnkIlk, OnlyConditionsGivesAnEmptyIlkThatClaimsEveryChunk) {
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", "cond_array =");
+  ASSERT_TRUE(ilk);
+  EXPECT_EQ(Records(), "");
+  EXPECT_EQ(ilk->GetDesc(), "");
+  EXPECT_FALSE(ilk->AllowEditAs());
+  EXPECT_FALSE(ilk->HasChunkName());
+  EXPECT_FALSE(ilk->CanCreateNewChunk());
+  EXPECT_FALSE(ilk->CanCreateNewFile());
+  EXPECT_EQ(ilk->DetectByChunk(editor.ParseCfg("any = 1").Get()).Get(), ilk.Get());
+  // An empty pattern matches only the empty path.
+  EXPECT_TRUE(ilk->DetectByPath("a.mesh").IsNull());
+}
+
+TEST_F(SnkIlk, ConfigurationFaultsAreReportedInReadingOrder) {
+  const char cfg[] =
+      "extra = 1\n"
+      "new_format = \"zip\"\n"
+      "cond_array = { field_path = \"a\" int_cnt = \"x\" foo = 2 }\n"
+      "             { int_cnt = 1 }\n";
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", cfg);
+  ASSERT_TRUE(ilk);
+  EXPECT_EQ(Records(),
+            "util/snk/util_snk_work.unknown_format@cfg.snk:2:14 "
+            "util/snk/util_snk_extract.unknown_key@cfg.snk:1:1 "
+            "util/snk/util_snk_extract.wrong_kind@cfg.snk:3:43 "
+            "util/snk/util_snk_extract.unknown_key@cfg.snk:3:47 "
+            "util/snk/util_snk_extract.missing_key@cfg.snk:4:14 ");
+  // The format report lists the names that are known.
+  const std::string formatText = editor.Handler().GetRecords()[0].msg.FormatText().GetStr();
+  EXPECT_NE(formatText.find("text"), std::string::npos) << formatText;
+  EXPECT_NE(formatText.find("binary"), std::string::npos) << formatText;
+
+  editor.Handler().Clear();
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> noConds = editor.CreateIlk("ilk_snk", "desc = \"K\"");
+  ASSERT_TRUE(noConds);
+  EXPECT_EQ(Records(), "util/snk/util_snk_extract.missing_key@cfg.snk:1:1 ");
+  EXPECT_FALSE(noConds->DetectByChunk(editor.ParseCfg("x = 1").Get()).IsNull());
+}
+
+TEST_F(SnkIlk, TemplateThatFailsItsOwnConditionsIsReportedAndDropped) {
+  std::string cfg = kMeshCfg;
+  cfg.replace(cfg.find("version = 3"), 11, "version = 3 4");
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", cfg);
+  ASSERT_TRUE(ilk);
+  const std::vector<qvx_CEditorMsgHandler::Record> &records = editor.Handler().GetRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].severity, qvx_UtilMsgSevError);
+  EXPECT_EQ(records[0].msg.m_ident, "gui/stdilk/gui_stdilk_sndkind.newchunk_fails_cond");
+  EXPECT_EQ(records[0].msg.m_text, " This condition was not satisfied by the ilk's new chunk [1].");
+  ASSERT_EQ(records[0].msg.GetInfoCnt(), 2);
+  EXPECT_EQ(records[0].msg.GetInfo(0), "cfg.snk:13:49");  // the second condition's int_cnt
+  EXPECT_EQ(records[0].msg.GetInfo(1), "cfg.snk:7:13");   // the new chunk
+  EXPECT_FALSE(ilk->CanCreateNewChunk());
+  EXPECT_FALSE(ilk->CanCreateNewFile());
+  EXPECT_TRUE(ilk->CreateNewChunk().IsNull());
+  // Everything else about the ilk works as configured.
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> doc = editor.ParseCfg(kMeshDoc, "rock.mesh");
+  EXPECT_EQ(ilk->DetectByChunk(doc.Get()).Get(), ilk.Get());
+  EXPECT_EQ(ilk->GetChunkName(doc.Get()), "rock");
+  EXPECT_TRUE(ilk->CreateNode());
+  const std::string target = dir.Path("new.mesh");
+  ASSERT_TRUE(qvx_test::WriteFile(target, "keep me"));
+  editor.Handler().Clear();
+  ilk->CreateNewFile(target.c_str());
+  EXPECT_EQ(qvx_test::ReadFile(target), "keep me");
+  EXPECT_EQ(dir.ListNames(), "new.mesh");
+  EXPECT_EQ(editor.Handler().GetCnt(qvx_UtilMsgSevError), 1);
+}
+
+TEST_F(SnkIlk, TemplateValidationThrowsWithoutAHandlerAndKeepsTheTemplate) {
+  qvx_CEditorEnv env(nullptr, &editor.Registry(), nullptr, "");
+  qvx_CUtilPtr<qvx_CCompObj> obj = editor.Registry().CreateObj(nullptr, "", "ilk_snk", "quorvex_c164x12u");
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk =
+      static_cast<qvx_CGuiInterfIlk *>(obj->RttiCast(&qvx_UtilRttiDesc_qvx_CGuiInterfIlk));
+  ASSERT_TRUE(ilk);
+  const qvx_CUtilPtr<qvx_CUtilSnkChunk> cfg =
+      editor.ParseCfg("new_chunk = { version = 1 2 }\ncond_array = { field_path = \"version\" int_cnt = 1 }");
+  try {
+    ilk->Init(&env, cfg.Get());
+    ADD_FAILURE() << "Init did not throw";
+  } catch (const qvx_CUtilMsg &msg) {
+    EXPECT_EQ(msg.m_ident, "gui/stdilk/gui_stdilk_sndkind.newchunk_fails_cond");
+    EXPECT_EQ(msg.GetInfo(0), "cfg.snk:2:49");
+    EXPECT_EQ(msg.GetInfo(1), "cfg.snk:1:13");
+  }
+  EXPECT_TRUE(ilk->CanCreateNewChunk());
+}
+
+TEST_F(SnkIlk, TemplateThatPassesStays) {
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", kMeshCfg);
+  ASSERT_TRUE(ilk);
+  EXPECT_EQ(Records(), "");
+  EXPECT_TRUE(ilk->CanCreateNewChunk());
+  EXPECT_TRUE(ilk->CanCreateNewFile());
+}
+
+TEST_F(SnkIlk, DetectsFilesInBothFormatsByPatternThenConditions) {
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", kMeshCfg);
+  ASSERT_TRUE(ilk);
+  struct Case {
+    const char *name;
+    const char *doc;
+    bool claimed;
+  };
+  const Case cases[] = {
+      {"rock.mesh", kMeshDoc, true},
+      {"two_versions.mesh", "header = { kind = \"mesh\" }\nversion = 1 2\n", false},
+      {"level.mesh", "header = { kind = \"level\" }\nversion = 1\n", false},
+      {"rock.level", kMeshDoc, false},
+  };
+  for (int format : {qvx_UtilSnkFormatText, qvx_UtilSnkFormatBinary}) {
+    for (const Case &c : cases) {
+      const std::string path = WriteDoc(c.name, c.doc, format);
+      const int before = ilk->GetRefCnt();
+      qvx_CUtilPtr<qvx_CGuiInterfIlk> found = ilk->DetectByPath(path.c_str());
+      EXPECT_EQ(found.Get() == ilk.Get(), c.claimed) << c.name << " format " << format;
+      EXPECT_EQ(ilk->GetRefCnt(), before + (c.claimed ? 1 : 0)) << c.name;
+    }
+  }
+  EXPECT_EQ(Records(), "");
+}
+
+TEST_F(SnkIlk, BrokenFilesAreNotClaimedAndTheirErrorsReachNobody) {
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", kMeshCfg);
+  ASSERT_TRUE(ilk);
+  const std::string deep = std::string(2000, '{');
+  const std::string cases[] = {
+      std::string(kMeshDoc) + "version = 3\n",            // duplicate name
+      std::string(kMeshDoc).substr(0, 20),                // truncated
+      "header = { kind = \"mesh\" name = \"ro\x00ck\" }",  // not text
+      std::string("\x00\x01\x02\xff\xfe garbage", 14),    // binary garbage
+      "x = " + deep,                                      // nested too deep
+  };
+  ::testing::internal::CaptureStderr();
+  int serial = 0;
+  for (const std::string &bytes : cases) {
+    const std::string path = dir.Path("broken" + std::to_string(serial++) + ".mesh");
+    ASSERT_TRUE(qvx_test::WriteFile(path, bytes));
+    EXPECT_TRUE(ilk->DetectByPath(path.c_str()).IsNull()) << path;
+  }
+  EXPECT_TRUE(ilk->DetectByPath(dir.Path("missing.mesh").c_str()).IsNull());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Records(), "");
+}
+
+TEST_F(SnkIlk, TheCheapestChecksComeFirst) {
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", kMeshCfg);
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> noConds =
+      editor.CreateIlk("ilk_snk", "path_pat = \"*.level\" cond_array =");
+  ASSERT_TRUE(ilk && noConds);
+  const std::string doc = WriteDoc("rock.mesh", kMeshDoc, qvx_UtilSnkFormatText);
+  // No file is opened (nothing is allocated) for a path that does not match, or without conditions.
+  const std::int64_t allocs = qvx_test::AllocCnt();
+  EXPECT_TRUE(ilk->DetectByPath((doc + ".other").c_str()).IsNull());
+  EXPECT_TRUE(noConds->DetectByPath(doc.c_str()).IsNull());
+  EXPECT_EQ(qvx_test::AllocCnt(), allocs);
+  // A matching path without conditions is claimed even when no file is there.
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> found = noConds->DetectByPath(dir.Path("absent.level").c_str());
+  EXPECT_EQ(found.Get(), noConds.Get());
+  // The file read for detection is freed before the call returns.
+  const std::int64_t blocks = qvx_test::LiveBlocks();
+  found = ilk->DetectByPath(doc.c_str());
+  EXPECT_EQ(found.Get(), ilk.Get());
+  EXPECT_EQ(qvx_test::LiveBlocks(), blocks);
+}
+
+TEST_F(SnkIlk, NamesAreReadAndSetThroughTheNameField) {
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", kMeshCfg);
+  ASSERT_TRUE(ilk);
+  EXPECT_TRUE(ilk->HasChunkName());
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> doc = editor.ParseCfg(kMeshDoc, "rock.mesh");
+  EXPECT_EQ(ilk->GetChunkName(doc.Get()), "rock");
+  ilk->SetChunkName(doc.Get(), "boulder");
+  EXPECT_EQ(ilk->GetChunkName(doc.Get()), "boulder");
+  // A document without the field gets one.
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> bare = editor.ParseCfg("version = 1", "bare.mesh");
+  EXPECT_EQ(ilk->GetChunkName(bare.Get()), "");
+  ilk->SetChunkName(bare.Get(), "new");
+  EXPECT_EQ(ilk->GetChunkName(bare.Get()), "new");
+  EXPECT_EQ(Records(), "");
+  // A name field that holds no single string: reported by the field access, and no name.
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> odd = editor.ParseCfg("header = { name = 1 2 }", "odd.mesh");
+  EXPECT_EQ(ilk->GetChunkName(odd.Get()), "");
+  EXPECT_EQ(editor.Handler().GetCntOf("util/snk/util_snk_access.not_single_str"), 1);
+}
+
+TEST_F(SnkIlk, NewChunksAreIndependentCopiesOfTheTemplate) {
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", kMeshCfg);
+  ASSERT_TRUE(ilk);
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> first = ilk->CreateNewChunk();
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> second = ilk->CreateNewChunk();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first.Get(), second.Get());
+  EXPECT_TRUE(first->IsEqual(second.Get()));
+  EXPECT_EQ(ilk->DetectByChunk(first.Get()).Get(), ilk.Get());
+  ilk->SetChunkName(first.Get(), "changed");
+  EXPECT_EQ(ilk->GetChunkName(first.Get()), "changed");
+  EXPECT_EQ(ilk->GetChunkName(second.Get()), "unnamed");
+  EXPECT_EQ(ilk->GetChunkName(ilk->CreateNewChunk().Get()), "unnamed");
+  EXPECT_TRUE(ilk->CanCreateNewChunk());
+}
+
+TEST_F(SnkIlk, NewFilesHoldTheWholeTemplateInTheConfiguredFormat) {
+  for (int format : {qvx_UtilSnkFormatText, qvx_UtilSnkFormatBinary}) {
+    std::string cfg = kMeshCfg;
+    cfg.replace(cfg.find("\"binary\""), 8, format == qvx_UtilSnkFormatText ? "\"text\"" : "\"binary\"");
+    qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", cfg);
+    ASSERT_TRUE(ilk);
+    const std::string fresh = dir.Path("fresh.mesh"), existing = dir.Path("existing.mesh");
+    ASSERT_TRUE(qvx_test::WriteFile(existing, std::string(5000, 'x')));
+    ilk->CreateNewFile(fresh.c_str());
+    ilk->CreateNewFile(existing.c_str());
+    EXPECT_TRUE(ilk->CanCreateNewFile());
+    for (const std::string &path : {fresh, existing}) {
+      int readFormat = -1;
+      qvx_CUtilPtr<qvx_CUtilSnkChunk> written = ReadDoc(path, &readFormat);
+      ASSERT_TRUE(written) << path;
+      EXPECT_EQ(readFormat, format);
+      EXPECT_TRUE(written->IsEqual(ilk->CreateNewChunk().Get()));
+    }
+    EXPECT_EQ(dir.ListNames(), "existing.mesh fresh.mesh");
+    EXPECT_EQ(Records(), "");
+  }
+}
+
+TEST_F(SnkIlk, WithoutATemplateNoFileAppearsAndNoneIsTruncated) {
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", "cond_array =");
+  ASSERT_TRUE(ilk);
+  const std::string fresh = dir.Path("fresh.mesh"), existing = dir.Path("existing.mesh");
+  ASSERT_TRUE(qvx_test::WriteFile(existing, "old bytes"));
+  ilk->CreateNewFile(fresh.c_str());
+  ilk->CreateNewFile(existing.c_str());
+  EXPECT_EQ(qvx_test::ReadFile(existing), "old bytes");
+  EXPECT_EQ(dir.ListNames(), "existing.mesh");
+  EXPECT_EQ(editor.Handler().GetCnt(qvx_UtilMsgSevError), 2);
+}
+
+TEST_F(SnkIlk, PropertyEditorsAreMadeAndInitialisedEachCall) {
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", kMeshCfg);
+  ASSERT_TRUE(ilk);
+  qvx_CUtilPtr<qvx_CGuiInterfProp> first = ilk->CreateProp(), second = ilk->CreateProp();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first.Get(), second.Get());
+  for (qvx_CGuiInterfProp *prop : {first.Get(), second.Get()}) {
+    auto *generic = dynamic_cast<qvx_CEditorGenericProp *>(prop);
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(generic->GetInitCnt(), 1);
+    EXPECT_EQ(generic->GetEnv(), &editor.Env());
+    ASSERT_NE(generic->GetParam(), nullptr);
+    EXPECT_NE(generic->GetParam()->FindField("page"), nullptr);
+  }
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> bare = editor.CreateIlk("ilk_snk", "prop_ident = \"prop_generic\" cond_array =");
+  qvx_CUtilPtr<qvx_CGuiInterfProp> noParam = bare->CreateProp();
+  ASSERT_TRUE(noParam);
+  EXPECT_EQ(dynamic_cast<qvx_CEditorGenericProp *>(noParam.Get())->GetParam(), nullptr);
+
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> unknown =
+      editor.CreateIlk("ilk_snk", "desc = \"U\" prop_ident = \"prop_nonesuch\" cond_array =");
+  editor.Handler().Clear();
+  EXPECT_TRUE(unknown->CreateProp().IsNull());
+  EXPECT_EQ(Records(), "comp/comp_suppl.unknown_ident@cfg.snk:1:8 ");
+}
+
+TEST_F(SnkIlk, MultiIlkAnswersItsFirstSnkChildThatClaimsAChunk) {
+  const std::string cfg = std::string("child_array = { ident = \"ilk_snk\" param = { desc = \"Level\" cond_array = ") +
+                          "{ field_path = \"header/kind\" str_cond_pat = \"level\" } } }\n" +
+                          "{ ident = \"ilk_snk\" param = { desc = \"AnyHeader\" cond_array = " +
+                          "{ field_path = \"header\" chunk_cnt = 1 } } }\n";
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> root = editor.CreateIlk("ilk_multi", cfg);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->DetectByChunk(editor.ParseCfg("header = { kind = \"level\" }").Get())->GetDesc(), "Level");
+  EXPECT_EQ(root->DetectByChunk(editor.ParseCfg(kMeshDoc).Get())->GetDesc(), "AnyHeader");
+  EXPECT_TRUE(root->DetectByChunk(editor.ParseCfg("version = 1").Get()).IsNull());
+}
+
+}  // namespace
