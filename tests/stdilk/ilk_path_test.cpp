@@ -10,6 +10,7 @@
 #include "qvx_test_alloc.h"
 #include "qvx_test_editor.h"
 #include "qvx_test_files.h"
+#include "quorvex_util/util_file_faults.h"
 
 namespace {
 
@@ -170,6 +171,34 @@ TEST_F(PathIlk, NewFileIsAByteCopyOfTheTemplate) {
   EXPECT_EQ(qvx_test::ReadFile(existing), bytes);
   EXPECT_EQ(out.ListNames(), "new.png old.png");
   EXPECT_EQ(IdentsOfRecords(), "");
+}
+
+TEST_F(PathIlk, FailedCopyLeavesTheExistingFileAsItWas) {
+  ASSERT_TRUE(qvx_test::WriteFile(editor.ResDir().Path("tex_template.png"), "new template bytes"));
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_path", kTextureCfg);
+  ASSERT_TRUE(ilk);
+  const std::string target = out.Path("old.png");
+  const char *points[] = {"open", "write", "flush", "sync", "rename"};
+  for (const char *point : points) {
+    ASSERT_TRUE(qvx_test::WriteFile(target, "the user's work"));
+    editor.Handler().Clear();
+    qvx_CUtilFileFaults faults;
+    faults.failOpen = std::string(point) == "open";
+    faults.failWriteAt = std::string(point) == "write" ? 1 : 0;
+    faults.failFlush = std::string(point) == "flush";
+    faults.failSync = std::string(point) == "sync";
+    faults.failRename = std::string(point) == "rename";
+    {
+      qvx_CUtilFileFaultScope scope(faults);
+      ilk->CreateNewFile(target.c_str());
+    }
+    EXPECT_EQ(qvx_test::ReadFile(target), "the user's work") << point;
+    EXPECT_EQ(out.ListNames(), "old.png") << point;
+    ASSERT_GE(editor.Handler().GetCnt(qvx_UtilMsgSevError), 1) << point;
+    const std::string report = editor.Handler().GetRecords()[0].msg.FormatReport(2).GetStr();
+    EXPECT_NE(report.find("old.png"), std::string::npos) << report;
+    EXPECT_NE(report.find(QVX_UTIL_FILE_FAULT_REASON), std::string::npos) << report;
+  }
 }
 
 TEST_F(PathIlk, NewFileDoesNothingWithoutItsResource) {

@@ -10,6 +10,7 @@
 #include "qvx_test_editor.h"
 #include "qvx_test_files.h"
 #include "quorvex_util/util_file.h"
+#include "quorvex_util/util_file_faults.h"
 #include "quorvex_util/util_snk_work.h"
 
 namespace {
@@ -284,6 +285,31 @@ TEST_F(SnkIlk, NewFilesHoldTheWholeTemplateInTheConfiguredFormat) {
     }
     EXPECT_EQ(dir.ListNames(), "existing.mesh fresh.mesh");
     EXPECT_EQ(Records(), "");
+  }
+}
+
+TEST_F(SnkIlk, FailedWriteLeavesTheExistingFileAsItWasAndNamesThePath) {
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", kMeshCfg);
+  ASSERT_TRUE(ilk);
+  const std::string target = dir.Path("old.mesh");
+  for (int point = 0; point < 5; ++point) {
+    ASSERT_TRUE(qvx_test::WriteFile(target, "the user's mesh"));
+    editor.Handler().Clear();
+    qvx_CUtilFileFaults faults;
+    faults.failOpen = point == 0;
+    faults.failWriteAt = point == 1 ? 1 : 0;
+    faults.failFlush = point == 2;
+    faults.failSync = point == 3;
+    faults.failRename = point == 4;
+    {
+      qvx_CUtilFileFaultScope scope(faults);
+      ilk->CreateNewFile(target.c_str());
+    }
+    EXPECT_EQ(qvx_test::ReadFile(target), "the user's mesh") << point;
+    EXPECT_EQ(dir.ListNames(), "old.mesh") << point;
+    ASSERT_GE(editor.Handler().GetCnt(qvx_UtilMsgSevError), 1) << point;
+    const std::string report = editor.Handler().GetRecords()[0].msg.FormatReport(2).GetStr();
+    EXPECT_NE(report.find("old.mesh"), std::string::npos) << report;
   }
 }
 
