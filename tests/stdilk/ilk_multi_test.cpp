@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qvx_test_editor.h"
+#include "quorvex_gui_interf/gui_interf_node.h"
 
 namespace {
 

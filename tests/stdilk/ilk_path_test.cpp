@@ -9,6 +9,7 @@
 #include "editor/editor_generic_comp.h"
 #include "qvx_test_alloc.h"
 #include "qvx_test_editor.h"
+#include "quorvex_gui_interf/gui_interf_node.h"
 #include "qvx_test_files.h"
 #include "quorvex_util/util_file_faults.h"
 
@@ -67,7 +68,8 @@ TEST_F(PathIlk, OptionalKeysDefaultQuietly) {
   qvx_CUtilStr icon("x"), info("y");
   ilk->GetIcon(icon, info);
   EXPECT_EQ(icon, "");
-  EXPECT_EQ(info, "");
+  // The info of an absent key is the place of the chunk that lacks it.
+  EXPECT_EQ(info, "cfg.snk:1:1");
   EXPECT_FALSE(ilk->AllowEditAs());
   EXPECT_EQ(ilk->GetDefaultNewName(), "");
   EXPECT_FALSE(ilk->CanCreateNewFile());
@@ -195,8 +197,9 @@ TEST_F(PathIlk, FailedCopyLeavesTheExistingFileAsItWas) {
     EXPECT_EQ(qvx_test::ReadFile(target), "the user's work") << point;
     EXPECT_EQ(out.ListNames(), "old.png") << point;
     ASSERT_GE(editor.Handler().GetCnt(qvx_UtilMsgSevError), 1) << point;
+    // A failed open hits the template first; every other point fails the new file.
     const std::string report = editor.Handler().GetRecords()[0].msg.FormatReport(2).GetStr();
-    EXPECT_NE(report.find("old.png"), std::string::npos) << report;
+    EXPECT_NE(report.find(faults.failOpen ? "tex_template.png" : "old.png"), std::string::npos) << report;
     EXPECT_NE(report.find(QVX_UTIL_FILE_FAULT_REASON), std::string::npos) << report;
   }
 }

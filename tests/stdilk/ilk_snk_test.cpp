@@ -8,6 +8,7 @@
 #include "editor/editor_generic_comp.h"
 #include "qvx_test_alloc.h"
 #include "qvx_test_editor.h"
+#include "quorvex_gui_interf/gui_interf_node.h"
 #include "qvx_test_files.h"
 #include "quorvex_util/util_file.h"
 #include "quorvex_util/util_file_faults.h"
@@ -215,16 +216,17 @@ TEST_F(SnkIlk, TheCheapestChecksComeFirst) {
   ASSERT_TRUE(ilk && noConds);
   const std::string doc = WriteDoc("rock.mesh", kMeshDoc, qvx_UtilSnkFormatText);
   // No file is opened (nothing is allocated) for a path that does not match, or without conditions.
+  const qvx_CUtilStr otherPath((doc + ".other").c_str()), docPath(doc.c_str());
   const std::int64_t allocs = qvx_test::AllocCnt();
-  EXPECT_TRUE(ilk->DetectByPath((doc + ".other").c_str()).IsNull());
-  EXPECT_TRUE(noConds->DetectByPath(doc.c_str()).IsNull());
+  EXPECT_TRUE(ilk->DetectByPath(otherPath).IsNull());
+  EXPECT_TRUE(noConds->DetectByPath(docPath).IsNull());
   EXPECT_EQ(qvx_test::AllocCnt(), allocs);
   // A matching path without conditions is claimed even when no file is there.
   qvx_CUtilPtr<qvx_CGuiInterfIlk> found = noConds->DetectByPath(dir.Path("absent.level").c_str());
   EXPECT_EQ(found.Get(), noConds.Get());
   // The file read for detection is freed before the call returns.
   const std::int64_t blocks = qvx_test::LiveBlocks();
-  found = ilk->DetectByPath(doc.c_str());
+  found = ilk->DetectByPath(docPath);
   EXPECT_EQ(found.Get(), ilk.Get());
   EXPECT_EQ(qvx_test::LiveBlocks(), blocks);
 }
