@@ -1,6 +1,7 @@
 #include "quorvex_util/util_wildcard.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_str_buf.h"
@@ -14,6 +15,14 @@
 //
 // Text and pattern are read as UTF-8 characters: a valid sequence is one character, any
 // other byte is a character of its own. Stars consume whole characters.
+
+// The matcher's inner step is inlined into each of its callers: the call alone costs a
+// quarter of a typical match.
+#if defined(__GNUC__)
+#  define QVX_WILDCARD_INLINE inline __attribute__((always_inline))
+#else
+#  define QVX_WILDCARD_INLINE inline
+#endif
 
 namespace {
 
@@ -66,7 +75,7 @@ struct FoldTable {
   constexpr FoldTable() : map() {
     for (int i = 0; i < 256; ++i) map[i] = static_cast<Byte>(i);
     for (int i = 'A'; i <= 'Z'; ++i) map[i] = static_cast<Byte>(i + 'a' - 'A');
-    map['\\'] = '/';
+    map[static_cast<Byte>('\\')] = '/';
   }
 };
 constexpr FoldTable kFold;
@@ -110,16 +119,11 @@ const Byte *ScanSet(const Byte *p, const Byte *end, std::uint32_t value, bool *m
   return nullptr;
 }
 
-// A piece of the pattern between stars.
-struct Piece {
-  const Byte *begin;
-  const Byte *end;
-};
-
-// Matches the piece at text position t, not past te; answers where it ends, or null.
-const Byte *MatchPieceAt(const Piece &piece, const Byte *t, const Byte *te) {
-  const Byte *p = piece.begin;
-  while (p < piece.end) {
+// Matches the piece of the pattern that starts at p (it ends at the next star or at pe) at
+// text position t, not past te. Answers where it ends in the text, or null; *pieceEnd is
+// where it ends in the pattern.
+QVX_WILDCARD_INLINE const Byte *MatchPieceAt(const Byte *p, const Byte *pe, const Byte *t, const Byte *te, const Byte **pieceEnd) {
+  while (p < pe && *p != '*') {
     if (t == te) return nullptr;
     const Byte pc = *p;
     if (pc == '?') {
@@ -128,7 +132,7 @@ const Byte *MatchPieceAt(const Piece &piece, const Byte *t, const Byte *te) {
     } else if (pc == '[') {
       const Char ch = DecodeAt(t, te);
       bool member = false;
-      p = ScanSet(p + 1, piece.end, ch.value, &member);
+      p = ScanSet(p + 1, pe, ch.value, &member);
       if (!member) return nullptr;
       t += ch.len;
     } else if (pc < 0x80) {
@@ -137,66 +141,65 @@ const Byte *MatchPieceAt(const Piece &piece, const Byte *t, const Byte *te) {
       ++p;
       ++t;
     } else {
-      const Char want = DecodeAt(p, piece.end);
+      const Char want = DecodeAt(p, pe);
       const Char ch = DecodeAt(t, te);
       if (want.value != ch.value) return nullptr;
       p += want.len;
       t += ch.len;
     }
   }
+  *pieceEnd = p;
   return t;
 }
 
-// The number of characters a piece matches, and whether it is all ASCII letters of its own
-// (no '?', no set), which then match exactly that many ASCII bytes.
-void MeasurePiece(const Piece &piece, int *charCnt, bool *isAsciiLiteral) {
-  int cnt = 0;
-  bool ascii = true;
-  for (const Byte *p = piece.begin; p < piece.end; ++cnt) {
-    if (*p == '[') {
-      bool member;
-      p = ScanSet(p + 1, piece.end, 0, &member);
-      ascii = false;
-    } else if (*p == '?' || *p >= 0x80) {
-      p += CharLenAt(p, piece.end);
-      ascii = false;
-    } else {
-      ++p;
-    }
+// What TailStart needs to know of the last piece: how many characters it takes, and
+// whether it is all plain ASCII (no '?', no set), which takes exactly that many ASCII bytes.
+struct TailShape {
+  int charCnt = 0;
+  bool isAsciiLiteral = true;
+
+  // Counts one more element of the piece, the one that starts with byte b.
+  void Add(Byte b) {
+    ++charCnt;
+    if (b == '?' || b == '[' || b >= 0x80) isAsciiLiteral = false;
   }
-  *charCnt = cnt;
-  *isAsciiLiteral = ascii;
-}
+};
 
 // Where the last piece must start so as to end at te, not before from; null when it cannot.
-const Byte *TailStart(const Piece &piece, const Byte *from, const Byte *te) {
-  int charCnt;
-  bool isAsciiLiteral;
-  MeasurePiece(piece, &charCnt, &isAsciiLiteral);
-  if (isAsciiLiteral) return te - from >= charCnt ? te - charCnt : nullptr;
+const Byte *TailStart(const TailShape &shape, const Byte *from, const Byte *te) {
+  if (te - from < shape.charCnt) return nullptr;
+  // When the last bytes are ASCII they are the last characters: the start is that many bytes
+  // before the end.
+  const Byte *t = te - shape.charCnt;
+  if (shape.isAsciiLiteral) return t;
+  const Byte *q = te;
+  while (q > t && q[-1] < 0x80) --q;
+  if (q == t) return t;
+  // Text that is not ASCII is counted forwards, since only reading from a character start
+  // tells how its bytes group.
   int textCnt = 0;
-  for (const Byte *t = from; t < te; t += CharLenAt(t, te)) ++textCnt;
-  if (textCnt < charCnt) return nullptr;
-  const Byte *t = from;
-  for (int skip = textCnt - charCnt; skip > 0; --skip) t += CharLenAt(t, te);
+  for (t = from; t < te; t += CharLenAt(t, te)) ++textCnt;
+  if (textCnt < shape.charCnt) return nullptr;
+  t = from;
+  for (int skip = textCnt - shape.charCnt; skip > 0; --skip) t += CharLenAt(t, te);
   return t;
 }
 
-// Finds the leftmost place at or after t where the piece matches, ending by te; answers where
-// it ends, or null.
-const Byte *FindPiece(const Piece &piece, const Byte *t, const Byte *te) {
-  const Byte first = *piece.begin;
+// Finds the leftmost place at or after t where the piece that starts at p matches, ending by
+// te. Answers where it ends in the text, or null; *pieceEnd is where it ends in the pattern.
+const Byte *FindPiece(const Byte *p, const Byte *pe, const Byte *t, const Byte *te, const Byte **pieceEnd) {
+  const Byte first = *p;
   if (first < 0x80 && first != '?' && first != '[') {
     // Jump from one occurrence of the first byte to the next; each is a character start.
     const Byte want = kFold.map[first];
     for (; t < te; ++t) {
       if (kFold.map[*t] != want) continue;
-      if (const Byte *end = MatchPieceAt(piece, t, te)) return end;
+      if (const Byte *end = MatchPieceAt(p, pe, t, te, pieceEnd)) return end;
     }
     return nullptr;
   }
   for (; t < te; t += CharLenAt(t, te))
-    if (const Byte *end = MatchPieceAt(piece, t, te)) return end;
+    if (const Byte *end = MatchPieceAt(p, pe, t, te, pieceEnd)) return end;
   return nullptr;
 }
 
@@ -236,56 +239,58 @@ bool qvx_CUtilWildcard::IsMatching(qvx_CUtilMsgHandler *handler, const qvx_CUtil
   }
   const Byte *const ps = reinterpret_cast<const Byte *>(pattern.GetStr());
   const Byte *const pe = ps + pattern.GetLen();
-  // Check every set and find the first and the last star.
-  const Byte *firstStar = nullptr;
+  // Only a set can be malformed: a pattern with one is checked whole, finding its last star
+  // and the shape of the piece after it on the way (a star inside a set is a member).
   const Byte *lastStar = nullptr;
-  for (const Byte *p = ps; p < pe;) {
-    if (*p == '[') {
-      bool member;
-      const Byte *after = ScanSet(p + 1, pe, 0, &member);
-      if (!after) {
-        qvx_CUtilStrBuf reason;
-        reason.Append("the set opened at byte ");
-        reason.AppendInt(p - ps + 1);
-        reason.Append(" is not closed");
-        ReportBadPattern(handler, info, pattern, reason.ToStr());
-        return false;
-      }
-      p = after;
-    } else {
+  TailShape tail;
+  const bool hasSets = std::memchr(ps, '[', static_cast<std::size_t>(pe - ps)) != nullptr;
+  if (hasSets) {
+    for (const Byte *p = ps; p < pe;) {
       if (*p == '*') {
-        if (!firstStar) firstStar = p;
-        lastStar = p;
+        lastStar = p++;
+        tail = TailShape();
+        continue;
       }
-      ++p;
+      tail.Add(*p);
+      if (*p == '[') {
+        bool member;
+        const Byte *after = ScanSet(p + 1, pe, 0, &member);
+        if (!after) {
+          qvx_CUtilStrBuf reason;
+          reason.Append("the set opened at byte ");
+          reason.AppendInt(p - ps + 1);
+          reason.Append(" is not closed");
+          ReportBadPattern(handler, info, pattern, reason.ToStr());
+          return false;
+        }
+        p = after;
+      } else {
+        p += CharLenAt(p, pe);
+      }
     }
   }
 
   const Byte *t = reinterpret_cast<const Byte *>(text.GetStr());
-  const Byte *te = t + text.GetLen();
-  if (!firstStar) return MatchPieceAt(Piece{ps, pe}, t, te) == te;
-
-  t = MatchPieceAt(Piece{ps, firstStar}, t, te);
+  const Byte *const te = t + text.GetLen();
+  // The first piece, at the start.
+  const Byte *p = ps;
+  t = MatchPieceAt(p, pe, t, te, &p);
   if (!t) return false;
-  const Piece tail{lastStar + 1, pe};
+  if (p == pe) return t == te;
+  // The last piece, at the end.
+  if (!hasSets) {
+    for (lastStar = pe - 1; *lastStar != '*';) --lastStar;
+    for (const Byte *q = lastStar + 1; q < pe; q += CharLenAt(q, pe)) tail.Add(*q);
+  }
   const Byte *tailStart = TailStart(tail, t, te);
-  if (!tailStart || MatchPieceAt(tail, tailStart, te) != te) return false;
-  // The pieces between the stars, each leftmost, before the tail.
-  for (const Byte *p = firstStar + 1; p < lastStar;) {
-    const Byte *pieceEnd = p;
-    while (*pieceEnd != '*') {
-      if (*pieceEnd == '[') {
-        bool member;
-        pieceEnd = ScanSet(pieceEnd + 1, lastStar, 0, &member);
-      } else {
-        ++pieceEnd;
-      }
-    }
-    if (pieceEnd > p) {
-      t = FindPiece(Piece{p, pieceEnd}, t, tailStart);
-      if (!t) return false;
-    }
-    p = pieceEnd + 1;
+  const Byte *tailEnd;
+  if (!tailStart || MatchPieceAt(lastStar + 1, pe, tailStart, te, &tailEnd) != te) return false;
+  // The pieces between, each leftmost, before the last one; p is at a star.
+  while (p < lastStar) {
+    ++p;
+    if (*p == '*') continue;
+    t = FindPiece(p, pe, t, tailStart, &p);
+    if (!t) return false;
   }
   return true;
 }
