@@ -10,8 +10,9 @@
 // number of characters, so where it starts decides where it ends, and a piece found further
 // left never ends further right. The first piece is therefore anchored at the start of the
 // text, the last at its end, and each one between is taken at its leftmost place after the
-// one before: if any placement matches, that one does. The work is a pass over the text per
-// piece at worst, and never backtracks.
+// one before: if any placement matches, that one does. Nothing backtracks: at worst each
+// piece is tried once at every place of the text, so for a given pattern the time is linear
+// in the text.
 //
 // Text and pattern are read as UTF-8 characters: a valid sequence is one character, any
 // other byte is a character of its own. Stars consume whole characters.
