@@ -10,11 +10,18 @@
 
 namespace {
 
-// One count check: only values of that kind, exactly `expected` of them. A missing field holds
-// zero values of every kind.
-bool CountHolds(qvx_CUtilSnkField *field, bool (*isOnly)(qvx_CUtilSnkField *), int found, std::int32_t expected) {
-  if (field && !isOnly(field)) return false;
-  return (field ? found : 0) == expected;
+// One count check of a record: a count of 0 or more demands values of that kind only, exactly
+// that many of them. A missing field holds zero values of every kind.
+struct CountCheck {
+  std::int32_t expected;
+  bool (*isOnly)(qvx_CUtilSnkField *);
+  int (qvx_CUtilSnkField::*found)() const noexcept;
+  const qvx_CUtilStr *info;
+};
+
+bool CountHolds(const CountCheck &check, qvx_CUtilSnkField *field) {
+  if (!field) return check.expected == 0;
+  return check.isOnly(field) && (field->*check.found)() == check.expected;
 }
 
 }  // namespace
@@ -27,26 +34,20 @@ bool qvx_CGuiStdIlkSnk::CheckCondArray(qvx_CUtilSnkChunk *chunk, qvx_CUtilStr &i
         m_part.GetMsgHandler(), m_part.GetInfo(), chunk, cond.m_fieldPath, false, false);
     qvx_CUtilSnkField *field = fieldRef.Get();
 
-    if (cond.m_intCnt >= 0 &&
-        !CountHolds(field, qvx_CUtilSnkAccess::IsOnlyInt, field ? field->GetIntCnt() : 0, cond.m_intCnt)) {
-      info = cond.m_intCntInfo;
-      return false;
+    // In this order: int, float, string count, chunk; the first that fails decides the info.
+    const CountCheck checks[] = {
+        {cond.m_intCnt, qvx_CUtilSnkAccess::IsOnlyInt, &qvx_CUtilSnkField::GetIntCnt, &cond.m_intCntInfo},
+        {cond.m_floatCnt, qvx_CUtilSnkAccess::IsOnlyFloat, &qvx_CUtilSnkField::GetFloatCnt, &cond.m_floatCntInfo},
+        {cond.m_strCnt, qvx_CUtilSnkAccess::IsOnlyStr, &qvx_CUtilSnkField::GetStrCnt, &cond.m_strCntInfo},
+        {cond.m_chunkCnt, qvx_CUtilSnkAccess::IsOnlyChunk, &qvx_CUtilSnkField::GetChunkCnt, &cond.m_chunkCntInfo},
+    };
+    for (const CountCheck &check : checks) {
+      if (check.expected >= 0 && !CountHolds(check, field)) {
+        info = *check.info;
+        return false;
+      }
     }
-    if (cond.m_floatCnt >= 0 &&
-        !CountHolds(field, qvx_CUtilSnkAccess::IsOnlyFloat, field ? field->GetFloatCnt() : 0, cond.m_floatCnt)) {
-      info = cond.m_floatCntInfo;
-      return false;
-    }
-    if (cond.m_strCnt >= 0 &&
-        !CountHolds(field, qvx_CUtilSnkAccess::IsOnlyStr, field ? field->GetStrCnt() : 0, cond.m_strCnt)) {
-      info = cond.m_strCntInfo;
-      return false;
-    }
-    if (cond.m_chunkCnt >= 0 &&
-        !CountHolds(field, qvx_CUtilSnkAccess::IsOnlyChunk, field ? field->GetChunkCnt() : 0, cond.m_chunkCnt)) {
-      info = cond.m_chunkCntInfo;
-      return false;
-    }
+
     if (!cond.m_strCondPat.IsEmpty()) {
       qvx_CUtilStr value;
       if (field) {
