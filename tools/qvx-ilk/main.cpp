@@ -1,23 +1,167 @@
-// qvx-ilk: the command-line editor host. Loads the module beside the program through its
-// exported entrance, as the editor does, and tells what it is.
+// qvx-ilk: the command-line editor host. It loads the modules that a configuration names
+// through their exported entrance, as the editor does, builds the editor's environment and root
+// ilk from that configuration, and does the editor's jobs from the shell (cli_commands.h).
+//
+// Exit status: 0 success; 1 when an error was reported or a file could not be handled; 2 for a
+// wrong command line, with the usage printed.
 
+#include <chrono>
 #include <cstdio>
+#include <exception>
 #include <string>
+#include <vector>
 
-#include "editor/editor_module.h"
+#include <CLI/CLI.hpp>
 
-int main() {
-  qvx_CEditorModule module;
-  std::string error;
-  const std::string path = qvx_EditorExeFolder() + "/" + qvx_EditorModuleFileName("quorvex_gui_stdilk");
-  if (!module.Load(path, &error)) {
-    std::fprintf(stderr, "qvx-ilk: error: %s\n", error.c_str());
-    return 1;
+#include "cli_commands.h"
+#include "cli_context.h"
+#include "cli_msg_handler.h"
+#include "cli_platform.h"
+#include "editor/editor_session.h"
+#include "quorvex_util/util_msg.h"
+
+#ifndef QVX_ILK_DEFAULT_CONFIG
+#  define QVX_ILK_DEFAULT_CONFIG "examples/editor/editor.snk"
+#endif
+
+namespace {
+
+struct GlobalArgs {
+  std::string config = QVX_ILK_DEFAULT_CONFIG;
+  std::string module;
+  std::vector<std::string> resFolders;
+  bool json = false;
+};
+
+enum class Command { Detect, List, New, Name, Check, Cat };
+
+struct CommandArgs {
+  Command command = Command::List;
+  qvx_CCliDetectArgs detect;
+  qvx_CCliNewArgs create;
+  qvx_CCliNameArgs name;
+  qvx_CCliCatArgs cat;
+};
+
+int RunCommand(qvx_CCliContext &ctx, const CommandArgs &args) {
+  switch (args.command) {
+    case Command::Detect: return qvx_CliDetect(ctx, args.detect);
+    case Command::List: return qvx_CliList(ctx);
+    case Command::New: return qvx_CliNew(ctx, args.create);
+    case Command::Name: return qvx_CliName(ctx, args.name);
+    case Command::Cat: return qvx_CliCat(ctx, args.cat);
+    case Command::Check: break;
   }
-  qvx_CCompModuleCover *cover = module.GetCover();
-  std::printf("module:    %s\n", module.GetPath().c_str());
-  std::printf("build tag: %s\n", module.GetBuildTag().c_str());
-  std::printf("name:      %s\n", cover->GetModuleName().GetStr());
-  std::printf("version:   %s\n", cover->GetModuleVersion().GetStr());
-  return 0;
+  return qvx_CliExitFailed;
+}
+
+int Run(const GlobalArgs &global, const CommandArgs &args) {
+  const bool check = args.command == Command::Check;
+  const qvx_CUtilPtr<qvx_CCliMsgHandler> handler(new qvx_CCliMsgHandler(check ? stdout : stderr));
+  int status = qvx_CliExitFailed;
+  {
+    // Everything the commands take from the session is released before it goes.
+    qvx_CEditorSession session(handler.Get());
+    qvx_CCliContext ctx{global.config, &session, handler.Get(), global.json, 0.0};
+    try {
+      qvx_CEditorSessionOptions options;
+      options.modulePath = global.module;
+      options.resFolders = global.resFolders;
+      const auto start = std::chrono::steady_clock::now();
+      const bool loaded = session.Load(global.config, options);
+      ctx.cfgSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (check) {
+        status = qvx_CliCheck(ctx, loaded);
+      } else if (!loaded || qvx_CliErrorCnt(ctx) > 0) {
+        std::fprintf(stderr, "qvx-ilk: the configuration %s has errors; nothing was done\n", global.config.c_str());
+      } else {
+        status = RunCommand(ctx, args);
+      }
+    } catch (const qvx_CUtilMsg &msg) {
+      qvx_CUtilMsgHandler::ReportTo(handler.Get(), qvx_UtilMsgSevFatal, msg);
+    } catch (const std::exception &error) {
+      std::fprintf(stderr, "qvx-ilk: fatal: %s\n", error.what());
+    }
+  }
+  std::fflush(stdout);
+  if (status == qvx_CliExitOk && handler->GetCnt(qvx_UtilMsgSevError) > 0) status = qvx_CliExitFailed;
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  qvx_CliSetBinaryOutput();
+  GlobalArgs global;
+  CommandArgs args;
+
+  CLI::App app("The editor's side of the ilk module, from the shell: loads the modules and the kinds of document "
+               "that a configuration names, and does the editor's jobs on real files.");
+  app.name("qvx-ilk");
+  app.footer("Exit status: 0 success, 1 an error was reported or a file could not be handled, 2 a wrong command "
+             "line.\nRun 'qvx-ilk COMMAND --help' for a command's own options.");
+  app.require_subcommand(1);
+  app.fallthrough();
+  app.add_option("--config", global.config, "The editor configuration (a snk document)")->capture_default_str();
+  app.add_option("--module", global.module,
+                 "Load the configuration's module from this file instead (its only one, or the one of this file name)");
+  app.add_option("--res", global.resFolders, "A resource folder searched before the configuration's (repeatable)")
+      ->allow_extra_args(false);
+  app.add_flag("--json", global.json, "JSON output for detect and list");
+
+  CLI::App *detect = app.add_subcommand(
+      "detect", "Print the kind of every file under the paths: path, tab, kind ('-' for none); a summary goes to "
+                "the error stream");
+  detect->add_option("paths", args.detect.paths, "Files and folders (folders are walked in sorted order)")
+      ->required();
+  detect->add_flag("--all", args.detect.all, "Every kind that claims each file; '*' marks the one that wins");
+  detect->callback([&args] { args.command = Command::Detect; });
+
+  CLI::App *list = app.add_subcommand(
+      "list", "List every kind: description, icon, default new name, whether it creates new files and chunks");
+  list->callback([&args] { args.command = Command::List; });
+
+  CLI::App *create = app.add_subcommand("new", "Create a new document of a kind");
+  create->add_option("kind", args.create.kind, "The kind's description, as 'list' shows it")->required();
+  create->add_option("path", args.create.path, "The new file")->required();
+  create->add_flag("--force", args.create.force, "Replace an existing file");
+  create->callback([&args] { args.command = Command::New; });
+
+  CLI::App *name = app.add_subcommand("name", "Print a document's name, or set it and write the document back");
+  name->add_option("file", args.name.file, "The document")->required();
+  CLI::Option *newName = name->add_option("new_name", args.name.newName, "The name to set");
+  name->add_flag("--force", args.name.force, "Set a name under which the document's kind no longer recognises it");
+  name->callback([&args, newName] {
+    args.command = Command::Name;
+    args.name.setName = newName->count() > 0;
+  });
+
+  CLI::App *check = app.add_subcommand(
+      "check", "Load the configuration, print every report and what shadows a kind; exit 1 on an error");
+  check->callback([&args] { args.command = Command::Check; });
+
+  CLI::App *cat = app.add_subcommand("cat", "Print a snk document as text, or convert it");
+  cat->add_option("file", args.cat.file, "The document")->required();
+  cat->add_option("--to", args.cat.to, "The format to write")->check(CLI::IsMember({"text", "binary"}))
+      ->capture_default_str();
+  cat->add_option("-o,--output", args.cat.out, "Write to this file instead of the output");
+  cat->add_flag("--force", args.cat.force, "Replace an existing output file");
+  cat->callback([&args] { args.command = Command::Cat; });
+
+  const std::vector<std::string> utf8Args = qvx_CliUtf8Args(argc, argv);
+  std::vector<char *> argPtrs;
+  for (const std::string &arg : utf8Args) argPtrs.push_back(const_cast<char *>(arg.c_str()));
+  try {
+    app.parse(static_cast<int>(argPtrs.size()), argPtrs.data());
+  } catch (const CLI::CallForHelp &) {
+    std::fputs(app.help().c_str(), stdout);
+    return qvx_CliExitOk;
+  } catch (const CLI::CallForAllHelp &) {
+    std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
+    return qvx_CliExitOk;
+  } catch (const CLI::ParseError &error) {
+    std::fprintf(stderr, "qvx-ilk: error: %s\n\n%s", error.what(), app.help().c_str());
+    return qvx_CliExitUsage;
+  }
+  return Run(global, args);
 }

@@ -1,0 +1,58 @@
+// check: the configuration's reports (printed as they come, in the compiler form), a lint of
+// what no single ilk can see, and a one-line summary.
+//
+// The lint: the editor recognises a chunk by asking the root, whose children answer in order.
+// For every kind that creates new chunks, a new chunk must come back as that same kind; when an
+// earlier kind claims it first, or none does, a warning names both, so that a kind shadowed by
+// a sibling is found before a user meets it. The warning is located by the kind's icon entry
+// (the configuration's chunk of that kind when it has no icon).
+
+#include <cstdio>
+#include <string>
+
+#include "cli_commands.h"
+#include "quorvex_gui_interf/gui_interf_ilk.h"
+#include "quorvex_util/util_msg.h"
+
+namespace {
+
+void LintNewChunks(qvx_CCliContext &ctx) {
+  qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
+  ctx.session->CollectLeaves(leaves);
+  for (int i = 0; i < leaves.GetCnt(); ++i) {
+    qvx_CGuiInterfIlk *kind = leaves.FetchAt(i);
+    if (!kind->CanCreateNewChunk()) continue;
+    const qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = kind->CreateNewChunk();
+    const qvx_CUtilPtr<qvx_CGuiInterfIlk> claim = ctx.session->GetRoot()->DetectByChunk(chunk.Get());
+    if (claim.Get() == kind) continue;
+    qvx_CUtilStr icon, where;
+    kind->GetIcon(icon, where);
+    const std::string desc = qvx_CliStdOf(kind->GetDesc());
+    if (claim)
+      qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_check.new_chunk_shadowed",
+                    "A new document of kind \"[1]\" is recognised as kind \"[2]\", which comes first: \"[1]\" "
+                    "needs a condition that \"[2]\" does not meet, or to come before it.",
+                    qvx_CliStdOf(where), desc, qvx_CliStdOf(claim->GetDesc()));
+    else
+      qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_check.new_chunk_unrecognised",
+                    "A new document of kind \"[1]\" is recognised as no kind at all.", qvx_CliStdOf(where), desc);
+  }
+}
+
+}  // namespace
+
+int qvx_CliCheck(qvx_CCliContext &ctx, bool loaded) {
+  int kindCnt = 0;
+  if (loaded) {
+    LintNewChunks(ctx);
+    qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
+    ctx.session->CollectLeaves(leaves);
+    kindCnt = leaves.GetCnt();
+  }
+  const int errors = ctx.handler->GetCnt(qvx_UtilMsgSevError);
+  const int warnings = ctx.handler->GetCnt(qvx_UtilMsgSevWarning) - errors;
+  std::printf("%s: %s%d kinds, %d error%s, %d warning%s\n", ctx.cfgPath.c_str(),
+              loaded ? "" : "not loaded; ", kindCnt, errors, errors == 1 ? "" : "s", warnings,
+              warnings == 1 ? "" : "s");
+  return errors > 0 ? qvx_CliExitFailed : qvx_CliExitOk;
+}

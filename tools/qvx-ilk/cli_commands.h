@@ -1,0 +1,43 @@
+// The commands of qvx-ilk. Each runs on a loaded session, reports what goes wrong through the
+// context's handler and answers the exit status (cli_context.h). What each prints is described
+// in the program's help and the README.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli_context.h"
+
+struct qvx_CCliDetectArgs {
+  std::vector<std::string> paths;
+  bool all = false;  // every leaf kind that claims a file, not only the root's answer
+};
+int qvx_CliDetect(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args);
+
+int qvx_CliList(qvx_CCliContext &ctx);
+
+struct qvx_CCliNewArgs {
+  std::string kind;
+  std::string path;
+  bool force = false;
+};
+int qvx_CliNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args);
+
+struct qvx_CCliNameArgs {
+  std::string file;
+  bool setName = false;
+  std::string newName;
+  bool force = false;
+};
+int qvx_CliName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args);
+
+// loaded: whether the session made its root ilk.
+int qvx_CliCheck(qvx_CCliContext &ctx, bool loaded);
+
+struct qvx_CCliCatArgs {
+  std::string file;
+  std::string to = "text";
+  std::string out;  // empty: the standard output
+  bool force = false;
+};
+int qvx_CliCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args);

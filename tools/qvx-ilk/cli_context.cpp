@@ -1,0 +1,26 @@
+#include "cli_context.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "quorvex_util/util_msg.h"
+
+void qvx_CliReport(qvx_CCliContext &ctx, int severity, const char *ident, const char *text, const std::string &where,
+                   const std::string &fill1, const std::string &fill2) {
+  qvx_CUtilMsg msg(ident, text);
+  msg.AddInfo(qvx_CliStrOf(where));
+  msg.AddInfo(qvx_CliStrOf(fill1));
+  msg.AddInfo(qvx_CliStrOf(fill2));
+  qvx_CUtilMsgHandler::ReportTo(ctx.handler, severity, msg);
+}
+
+std::string qvx_CliAbsPath(const std::string &path) {
+  std::error_code error;
+  const std::filesystem::path abs = std::filesystem::absolute(std::filesystem::u8path(path), error);
+  return error ? path : abs.generic_u8string();
+}
+
+bool qvx_CliExists(const std::string &path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::u8path(path), error));
+}
