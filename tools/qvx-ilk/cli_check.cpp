@@ -51,8 +51,7 @@ int qvx_CliCheck(qvx_CCliContext &ctx, bool loaded) {
   }
   const int errors = ctx.handler->GetCnt(qvx_UtilMsgSevError);
   const int warnings = ctx.handler->GetCnt(qvx_UtilMsgSevWarning) - errors;
-  std::printf("%s: %s%d kinds, %d error%s, %d warning%s\n", ctx.cfgPath.c_str(),
-              loaded ? "" : "not loaded; ", kindCnt, errors, errors == 1 ? "" : "s", warnings,
-              warnings == 1 ? "" : "s");
+  std::printf("%s: %s%d kind%s, %d error%s, %d warning%s\n", ctx.cfgPath.c_str(), loaded ? "" : "not loaded; ",
+              kindCnt, kindCnt == 1 ? "" : "s", errors, errors == 1 ? "" : "s", warnings, warnings == 1 ? "" : "s");
   return errors > 0 ? qvx_CliExitFailed : qvx_CliExitOk;
 }

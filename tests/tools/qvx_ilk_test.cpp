@@ -1,0 +1,503 @@
+// qvx-ilk as a user runs it: the program beside this one, started through the shell, judged by
+// what it prints and its exit status. On the shipped example and on small configurations and
+// documents in temporary folders.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "editor/editor_module.h"
+#include "qvx_test_files.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <sys/wait.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExample = QVX_EXAMPLE_DIR;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+#if defined(_WIN32)
+std::wstring WideOf(const std::string &utf8) {
+  const int len = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(len), L'\0');
+  if (len > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], len);
+  return wide;
+}
+
+std::string Quoted(const std::string &arg) { return "\"" + arg + "\""; }
+#else
+std::string Quoted(const std::string &arg) {
+  std::string quoted = "'";
+  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+#endif
+
+// Runs qvx-ilk with args in the folder cwd (empty: the current one), its input empty and its
+// output and error stream caught in files.
+Result Run(const std::vector<std::string> &args, const std::string &cwd = std::string()) {
+  qvx_test::TempDir dir;
+#if defined(_WIN32)
+  std::string command = Quoted(qvx_EditorExeFolder() + "\\qvx-ilk.exe");
+#else
+  std::string command = Quoted(qvx_EditorExeFolder() + "/qvx-ilk");
+#endif
+  for (const std::string &arg : args) command += " " + Quoted(arg);
+#if defined(_WIN32)
+  command += " <NUL";
+#else
+  command += " </dev/null";
+#endif
+  command += " >" + Quoted(dir.Path("out")) + " 2>" + Quoted(dir.Path("err"));
+
+  const fs::path before = fs::current_path();
+  if (!cwd.empty()) fs::current_path(fs::u8path(cwd));
+#if defined(_WIN32)
+  // cmd takes the outer quotes off a command line that starts with one.
+  const int status = _wsystem(WideOf("\"" + command + "\"").c_str());
+#else
+  const int raw = std::system(command.c_str());
+  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+  fs::current_path(before);
+  return Result{status, qvx_test::ReadFile(dir.Path("out")), qvx_test::ReadFile(dir.Path("err"))};
+}
+
+bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// The kind that detect printed for each path.
+std::map<std::string, std::string> KindsOf(const std::string &out) {
+  std::map<std::string, std::string> kinds;
+  for (const std::string &line : Lines(out)) {
+    const std::size_t tab = line.find('\t');
+    kinds[line.substr(0, tab)] = tab == std::string::npos ? std::string("<no tab>") : line.substr(tab + 1);
+  }
+  return kinds;
+}
+
+void Copy(const std::string &from, const std::string &to) {
+  fs::create_directories(fs::u8path(to).parent_path());
+  ASSERT_TRUE(qvx_test::WriteFile(to, qvx_test::ReadFile(from))) << to;
+}
+
+std::string Replaced(std::string text, const std::string &from, const std::string &to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The example's classification, in the order detect walks the tree.
+const char *const kExampleKinds[][2] = {
+    {"assets/anims/idle.anim", "-"},  // its skeleton is not a .skel
+    {"assets/anims/run.anim", "Animation"},
+    {"assets/anims/walk.anim", "Animation"},  // binary
+    {"assets/audio/ambient.bank", "Sound bank"},
+    {"assets/audio/weapons.bank", "Sound bank"},  // binary
+    {"assets/docs/README.md", "-"},
+    {"assets/levels/backup/lvl_castle_old.level", "Level"},
+    {"assets/levels/lvl_castle.level", "Level"},
+    {"assets/levels/lvl_forest.level", "Level"},  // binary
+    {"assets/levels/test_map.level", "-"},        // its name does not start with "lvl_"
+    {"assets/loc/de.loc", "Localisation table"},
+    {"assets/loc/en.loc", "Localisation table"},
+    {"assets/loc/fr.loc", "Localisation table"},  // broken, but known by its folder alone
+    {"assets/maps/arena.level", "-"},             // a level outside levels/
+    {"assets/materials/blood.mat", "Decal material"},
+    {"assets/materials/brick.mat", "Material"},
+    {"assets/materials/glass.mat", "Material"},
+    {"assets/materials/grass.mat", "Terrain material"},
+    {"assets/materials/old.mat", "-"},       // shading is a number
+    {"assets/materials/scorch.mat", "Material"},  // a decal without its projection
+    {"assets/materials/swamp.mat", "Material"},   // a terrain with three layers
+    {"assets/meshes/barrel.mesh", "Mesh"},
+    {"assets/meshes/barrel.mesh.bak", "-"},
+    {"assets/meshes/crate.mesh", "Mesh"},  // binary
+    {"assets/meshes/skeleton.mesh", "-"},  // header/kind is "skeleton"
+    {"assets/meshes/tree.mesh", "Mesh"},
+    {"assets/meshes/wall.mesh", "-"},  // not a snk document
+    {"assets/particles/fire.psys", "Particle system"},
+    {"assets/particles/smoke.psys", "Particle system"},
+    {"assets/particles/sparks.psys", "-"},  // duration is an int
+    {"assets/scripts/ai/patrol.lua", "Script"},
+    {"assets/scripts/door.lua", "Script"},
+    {"assets/shaders/notes.md", "-"},
+    {"assets/shaders/water.glsl", "Shader"},
+    {"assets/sounds/door.wav", "Sound"},
+    {"assets/sounds/music.ogg", "-"},
+    {"assets/sounds/step.wav", "Sound"},
+    {"assets/textures/brick.png", "Texture"},
+    {"assets/textures/grass.png", "Texture"},
+    {"assets/textures/logo.jpg", "-"},
+    {"assets/textures/readme.txt", "-"},
+    {"assets/ui/button.png", "-"},  // textures live under textures/
+};
+
+TEST(QvxIlkDetect, ClassifiesTheWholeExample) {
+  const Result text = Run({"detect", "assets"}, kExample);
+  ASSERT_EQ(text.status, 0) << text.err;
+  std::string expected;
+  for (const auto &entry : kExampleKinds) expected += std::string(entry[0]) + "\t" + entry[1] + "\n";
+  EXPECT_EQ(text.out, expected);
+  EXPECT_TRUE(Has(text.err, "42 files, 28 claimed, 14 unclaimed")) << text.err;
+  EXPECT_TRUE(Has(text.err, "configuration loaded in")) << text.err;
+
+  const Result json = Run({"--json", "detect", "assets"}, kExample);
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json list = nlohmann::json::parse(json.out);
+  ASSERT_EQ(list.size(), std::size(kExampleKinds));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string kind = kExampleKinds[i][1];
+    EXPECT_EQ(list[i]["path"], kExampleKinds[i][0]);
+    if (kind == "-") {
+      EXPECT_TRUE(list[i]["ilk"].is_null() && list[i]["icon"].is_null()) << list[i];
+    } else {
+      EXPECT_EQ(list[i]["ilk"], kind);
+      EXPECT_TRUE(list[i]["icon"].is_string()) << list[i];
+    }
+  }
+  EXPECT_EQ(list[21]["icon"], "icon_mesh");
+}
+
+TEST(QvxIlkDetect, AllShowsEveryKindThatClaimsAFileAndMarksTheWinner) {
+  const Result result = Run({"detect", "--all", "assets/materials", "assets/textures/brick.png"}, kExample);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::map<std::string, std::string> kinds = KindsOf(result.out);
+  EXPECT_EQ(kinds.at("assets/materials/blood.mat"), "*Decal material\tMaterial");
+  EXPECT_EQ(kinds.at("assets/materials/grass.mat"), "*Terrain material\tMaterial");
+  EXPECT_EQ(kinds.at("assets/materials/swamp.mat"), "*Material");
+  EXPECT_EQ(kinds.at("assets/materials/old.mat"), "-");
+  EXPECT_EQ(kinds.at("assets/textures/brick.png"), "*Texture");
+
+  const Result json = Run({"--json", "detect", "--all", "assets/materials/blood.mat"}, kExample);
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out)[0]["claims"], nlohmann::json({"Decal material", "Material"}));
+}
+
+TEST(QvxIlkDetect, AMissingPathIsAnErrorAndTheOthersAreStillListed) {
+  const Result result = Run({"detect", "assets/nowhere", "assets/sounds"}, kExample);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Has(result.err, "assets/nowhere: error: There is no such file or folder.")) << result.err;
+  EXPECT_EQ(KindsOf(result.out).at("assets/sounds/step.wav"), "Sound");
+}
+
+TEST(QvxIlkList, ListsEveryKindWithWhatItCreates) {
+  const Result text = Run({"list"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::vector<std::string> lines = Lines(text.out);
+  ASSERT_EQ(lines.size(), 14u) << text.out;
+  EXPECT_EQ(lines[0].rfind("KIND", 0), 0u) << lines[0];
+
+  const Result json = Run({"--json", "list"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json list = nlohmann::json::parse(json.out);
+  ASSERT_EQ(list.size(), 13u);
+  std::vector<std::string> descs;
+  for (const nlohmann::json &kind : list) descs.push_back(kind["ilk"]);
+  EXPECT_EQ(descs, (std::vector<std::string>{"Texture", "Sound", "Script", "Shader", "Mesh", "Animation",
+                                             "Decal material", "Terrain material", "Material", "Level",
+                                             "Particle system", "Sound bank", "Localisation table"}));
+  EXPECT_EQ(list[0], nlohmann::json({{"ilk", "Texture"}, {"icon", "icon_texture"}, {"new_name", "new_texture.png"},
+                                     {"new_file", true}, {"new_chunk", false}}));
+  EXPECT_EQ(list[4]["new_chunk"], true);
+}
+
+TEST(QvxIlkNew, CreatesDocumentsThatDetectionRecognises) {
+  qvx_test::TempDir dir;
+  const std::string texture = dir.Path("textures/wall.png");
+  fs::create_directories(fs::u8path(dir.Path("textures")));
+  struct Case {
+    const char *kind;
+    std::string path;
+  };
+  const Case cases[] = {{"Texture", texture}, {"Material", dir.Path("rock.mat")}, {"Mesh", dir.Path("box.mesh")}};
+  for (const Case &c : cases) {
+    const Result result = Run({"new", c.kind, c.path});
+    EXPECT_EQ(result.status, 0) << c.kind << ": " << result.err;
+    EXPECT_EQ(result.err, "") << c.kind;
+    const Result detect = Run({"detect", c.path});
+    EXPECT_EQ(KindsOf(detect.out)[c.path], c.kind) << detect.err;
+  }
+  EXPECT_EQ(qvx_test::ReadFile(texture), qvx_test::ReadFile(kExample + "/res/templates/texture.png"));
+  EXPECT_TRUE(Has(qvx_test::ReadFile(dir.Path("rock.mat")), "\"opaque\""));
+  const Result mesh = Run({"cat", dir.Path("box.mesh")});
+  EXPECT_TRUE(Has(mesh.out, "\"new_mesh\"")) << mesh.out << mesh.err;
+  EXPECT_FALSE(Has(qvx_test::ReadFile(dir.Path("box.mesh")), "new_mesh =")) << "the mesh template is binary";
+}
+
+TEST(QvxIlkNew, RefusesAnExistingFileUnlessForced) {
+  qvx_test::TempDir dir;
+  const std::string path = dir.Path("rock.mat");
+  ASSERT_TRUE(qvx_test::WriteFile(path, "keep me\n"));
+  const Result refused = Run({"new", "Material", path});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(Has(refused.err, "rock.mat: error: The file exists already")) << refused.err;
+  EXPECT_EQ(qvx_test::ReadFile(path), "keep me\n");
+
+  const Result forced = Run({"new", "Material", path, "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_TRUE(Has(qvx_test::ReadFile(path), "\"opaque\""));
+}
+
+TEST(QvxIlkNew, NamesTheKindsWhenTheKindIsUnknownOrCreatesNothing) {
+  qvx_test::TempDir dir;
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("cfg.snk"), R"(
+module_array = { name = "quorvex_gui_stdilk" ident_array = { ident = "ilk_multi" } { ident = "ilk_path" } }
+root = { ident = "ilk_multi" param = { child_array = {
+    ident = "ilk_path"
+    param = { desc = "Note" path_pat = "*.txt" node_ident = "node_generic" node_param = {} }
+} } }
+)"));
+  const Result unknown = Run({"new", "Meshes", dir.Path("x.mesh")});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_TRUE(Has(unknown.err, "No kind is called \"Meshes\"")) << unknown.err;
+  EXPECT_TRUE(Has(unknown.err, "\"Mesh\"")) << unknown.err;
+
+  const Result nothing = Run({"--config", dir.Path("cfg.snk"), "new", "Note", dir.Path("a.txt")});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_TRUE(Has(nothing.err, "Kind \"Note\" creates no new files")) << nothing.err;
+  EXPECT_FALSE(qvx_test::FileExists(dir.Path("a.txt")));
+  EXPECT_FALSE(qvx_test::FileExists(dir.Path("x.mesh")));
+}
+
+TEST(QvxIlkName, PrintsTheNameOfTextAndBinaryDocuments) {
+  const struct {
+    const char *file;
+    const char *name;
+  } cases[] = {
+      {"assets/meshes/barrel.mesh", "barrel"}, {"assets/meshes/crate.mesh", "crate"}, {"assets/loc/en.loc", "en"}};
+  for (const auto &c : cases) {
+    const Result result = Run({"name", c.file}, kExample);
+    EXPECT_EQ(result.status, 0) << c.file << ": " << result.err;
+    EXPECT_EQ(result.out, std::string(c.name) + "\n") << c.file;
+  }
+}
+
+TEST(QvxIlkName, SettingANameKeepsCommentsAndLayout) {
+  qvx_test::TempDir dir;
+  const std::string path = dir.Path("meshes/barrel.mesh");
+  Copy(kExample + "/assets/meshes/barrel.mesh", path);
+  const std::string before = qvx_test::ReadFile(path);
+  const Result result = Run({"name", path, "big \"barrel\""});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(qvx_test::ReadFile(path), Replaced(before, "\"barrel\"", "\"big \\\"barrel\\\"\""));
+  EXPECT_EQ(Run({"name", path}).out, "big \"barrel\"\n");
+}
+
+TEST(QvxIlkName, SettingANameWritesABinaryDocumentInBinaryAndAMissingFieldCanonically) {
+  qvx_test::TempDir dir;
+  const std::string binary = dir.Path("crate.mesh");
+  Copy(kExample + "/assets/meshes/crate.mesh", binary);
+  const std::string magic = qvx_test::ReadFile(binary).substr(0, 4);
+  ASSERT_EQ(Run({"name", binary, "big_crate"}).status, 0);
+  EXPECT_EQ(qvx_test::ReadFile(binary).substr(0, 4), magic);
+  EXPECT_EQ(Run({"name", binary}).out, "big_crate\n");
+  EXPECT_EQ(KindsOf(Run({"detect", binary}).out)[binary], "Mesh");
+
+  // The name field is made where it was missing; the comment goes with the rewrite.
+  const std::string table = dir.Path("loc/xx.loc");
+  fs::create_directories(fs::u8path(dir.Path("loc")));
+  ASSERT_TRUE(qvx_test::WriteFile(table, "# no language yet\nentries = { key = \"a\" text = \"b\" }\n"));
+  ASSERT_EQ(Run({"name", table, "it"}).status, 0);
+  EXPECT_EQ(Run({"name", table}).out, "it\n");
+  EXPECT_FALSE(Has(qvx_test::ReadFile(table), "# no language yet"));
+}
+
+TEST(QvxIlkName, RefusesANameThatLosesTheKindUnlessForced) {
+  qvx_test::TempDir dir;
+  const std::string path = dir.Path("levels/lvl_castle.level");
+  Copy(kExample + "/assets/levels/lvl_castle.level", path);
+  const std::string before = qvx_test::ReadFile(path);
+  const Result refused = Run({"name", path, "castle"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(Has(refused.err, "would no longer be recognised as a \"Level\"")) << refused.err;
+  EXPECT_EQ(qvx_test::ReadFile(path), before);
+
+  const Result forced = Run({"name", path, "castle", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(KindsOf(Run({"detect", path}).out)[path], "-");
+}
+
+TEST(QvxIlkName, RefusesWhatItCannotName) {
+  const struct {
+    std::vector<std::string> args;
+    const char *says;
+  } cases[] = {
+      {{"name", "assets/loc/fr.loc", "fr_FR"}, "assets/loc/fr.loc: error: The document does not read without errors"},
+      {{"name", "assets/loc/fr.loc"}, "assets/loc/fr.loc: error: The document does not read without errors"},
+      {{"name", "assets/textures/readme.txt"}, "No kind claims this file"},
+      {{"name", "assets/textures/brick.png", "x"}, "Documents of kind \"Texture\" have no name."},
+      {{"name", "assets/nothing.mesh"}, "assets/nothing.mesh: error: There is no such file."},
+  };
+  const std::string broken = qvx_test::ReadFile(kExample + "/assets/loc/fr.loc");
+  for (const auto &c : cases) {
+    const Result result = Run(c.args, kExample);
+    EXPECT_EQ(result.status, 1) << c.says;
+    EXPECT_TRUE(Has(result.err, c.says)) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(qvx_test::ReadFile(kExample + "/assets/loc/fr.loc"), broken);
+}
+
+TEST(QvxIlkCheck, TheExampleIsClean) {
+  const Result result = Run({"check"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_TRUE(Has(result.out, "editor.snk: 13 kinds, 0 errors, 0 warnings\n")) << result.out;
+}
+
+TEST(QvxIlkCheck, FindsAKindShadowedByAnEarlierSibling) {
+  qvx_test::TempDir dir;
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("cfg.snk"), R"(module_array = {
+    name = "quorvex_gui_stdilk"
+    ident_array = { ident = "ilk_multi" } { ident = "ilk_snk" }
+}
+root = { ident = "ilk_multi" param = { child_array = {
+    ident = "ilk_snk"
+    param = {
+        desc = "Prop"
+        path_pat = "*.prop"
+        new_chunk = { kind = "prop" }
+        cond_array = { field_path = "kind" str_cond_pat = "prop*" }
+    }
+} {
+    ident = "ilk_snk"
+    param = {
+        desc = "Prop light"
+        icon = "icon_light"
+        path_pat = "*.prop"
+        new_chunk = { kind = "prop_light" }
+        cond_array = { field_path = "kind" str_cond_pat = "prop_light" }
+    }
+} } }
+)"));
+  const Result result = Run({"--config", dir.Path("cfg.snk"), "check"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_TRUE(Has(result.out, "cfg.snk:17:16: warning: A new document of kind \"Prop light\" is recognised as kind "
+                              "\"Prop\", which comes first"))
+      << result.out;
+  EXPECT_TRUE(Has(result.out, "2 kinds, 0 errors, 1 warning\n")) << result.out;
+}
+
+TEST(QvxIlkCheck, PrintsConfigurationFaultsInTheCompilerForm) {
+  qvx_test::TempDir dir;
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("cfg.snk"), R"(module_array = {
+    name = "quorvex_gui_stdilk"
+    ident_array = { ident = "ilk_multi" } { ident = "ilk_path" }
+}
+root = { ident = "ilk_multi" param = { child_array = {
+    ident = "ilk_path"
+    param = { desc = "Note" path_pat = "*.txt" node_ident = "node_generic" colour = "red" }
+} } }
+)"));
+  const Result result = Run({"--config", dir.Path("cfg.snk"), "check"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Has(result.out, "cfg.snk:7:13: error: ")) << result.out;    // node_param is missing
+  EXPECT_TRUE(Has(result.out, "cfg.snk:7:76: warning: ")) << result.out;  // colour is unknown
+  EXPECT_TRUE(Has(result.out, "1 kind, 1 error, 1 warning\n")) << result.out;
+  // Any other command refuses to work on it.
+  const Result list = Run({"--config", dir.Path("cfg.snk"), "list"});
+  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(list.out, "");
+  EXPECT_TRUE(Has(list.err, "has errors; nothing was done")) << list.err;
+}
+
+TEST(QvxIlkCat, PrintsAndConvertsDocuments) {
+  qvx_test::TempDir dir;
+  const Result text = Run({"cat", "assets/meshes/crate.mesh"}, kExample);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(Has(text.out, "name = \"crate\"\n")) << text.out;
+
+  const std::string binary = dir.Path("crate.mesh");
+  ASSERT_EQ(Run({"cat", "--to", "binary", "-o", binary, kExample + "/assets/meshes/crate.mesh"}).status, 0);
+  EXPECT_EQ(qvx_test::ReadFile(binary), qvx_test::ReadFile(kExample + "/assets/meshes/crate.mesh"));
+  EXPECT_EQ(Run({"cat", binary}).out, text.out);
+
+  const Result refused = Run({"cat", "-o", binary, kExample + "/assets/meshes/tree.mesh"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(Has(refused.err, "crate.mesh: error: The file exists already")) << refused.err;
+  EXPECT_EQ(Run({"cat", binary}).out, text.out);
+  EXPECT_EQ(Run({"cat", "-o", binary, "--force", kExample + "/assets/meshes/tree.mesh"}).status, 0);
+  EXPECT_TRUE(Has(qvx_test::ReadFile(binary), "\"oak_tree\""));
+}
+
+TEST(QvxIlkCat, ABrokenDocumentGivesNoOutput) {
+  const Result result = Run({"cat", "assets/loc/fr.loc"}, kExample);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(Has(result.err, "assets/loc/fr.loc:3:")) << result.err;
+}
+
+TEST(QvxIlkBadInput, NamesTheFileAndTheReason) {
+  qvx_test::TempDir dir;
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("text.so"), "not a library\n"));
+  const std::string noEntrance = qvx_EditorExeFolder() + "/" + qvx_EditorModuleFileName("quorvex_sys");
+  const auto moduleCfg = [&](const std::string &name, const std::string &path) {
+    const std::string cfg = dir.Path(name);
+    EXPECT_TRUE(qvx_test::WriteFile(cfg, "module_array = { path = \"" + path +
+                                             "\" ident_array = { ident = \"ilk_multi\" } }\n"
+                                             "root = { ident = \"ilk_multi\" param = { child_array = } }\n"));
+    return cfg;
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> says;
+  } cases[] = {
+      {{"--config", dir.Path("none.snk"), "list"}, {"none.snk", "error"}},
+      {{"--config", moduleCfg("a.snk", "text.so"), "list"}, {"a.snk:1:", "text.so: cannot load the module: "}},
+      {{"--config", moduleCfg("b.snk", noEntrance), "list"}, {"b.snk:1:", "exports no Quorvex_Module_Entrance"}},
+      {{"--module", dir.Path("text.so"), "list"}, {"editor.snk:", "text.so: cannot load the module: "}},
+      {{"cat", "-o", dir.Path("no/such/folder/x.mesh"), kExample + "/assets/meshes/tree.mesh"}, {"x.mesh", "error"}},
+  };
+  for (const auto &c : cases) {
+    const Result result = Run(c.args);
+    EXPECT_EQ(result.status, 1) << c.args[1];
+    EXPECT_EQ(result.out, "") << c.args[1];
+    for (const std::string &part : c.says) EXPECT_TRUE(Has(result.err, part)) << part << " in:\n" << result.err;
+  }
+  EXPECT_EQ(dir.ListNames(), "a.snk b.snk text.so");
+}
+
+TEST(QvxIlkUsage, AWrongCommandLinePrintsTheUsageAndExitsWith2) {
+  const std::vector<std::string> cases[] = {
+      {}, {"detect"}, {"frobnicate"}, {"list", "--colour"}, {"cat", "--to", "xml", "x.mesh"}, {"new", "Mesh"}};
+  for (const std::vector<std::string> &args : cases) {
+    const Result result = Run(args);
+    EXPECT_EQ(result.status, 2) << (args.empty() ? "" : args[0]);
+    EXPECT_TRUE(Has(result.err, "Usage: qvx-ilk")) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  for (const char *command : {"detect", "list", "new", "name", "check", "cat"}) {
+    const Result help = Run({command, "--help"});
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_TRUE(Has(help.out, std::string("Usage: qvx-ilk ") + command)) << help.out;
+  }
+  const Result help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(Has(help.out, "Exit status")) << help.out;
+}
+
+}  // namespace
