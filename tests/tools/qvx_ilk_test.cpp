@@ -53,7 +53,7 @@ std::string Quoted(const std::string &arg) {
 
 // Runs qvx-ilk with args in the folder cwd (empty: the current one), its input empty and its
 // output and error stream caught in files.
-Result Run(const std::vector<std::string> &args, const std::string &cwd = std::string()) {
+Result RunIlk(const std::vector<std::string> &args, const std::string &cwd = std::string()) {
   qvx_test::TempDir dir;
 #if defined(_WIN32)
   std::string command = Quoted(qvx_EditorExeFolder() + "\\qvx-ilk.exe");
@@ -158,7 +158,7 @@ const char *const kExampleKinds[][2] = {
 };
 
 TEST(QvxIlkDetect, ClassifiesTheWholeExample) {
-  const Result text = Run({"detect", "assets"}, kExample);
+  const Result text = RunIlk({"detect", "assets"}, kExample);
   ASSERT_EQ(text.status, 0) << text.err;
   std::string expected;
   for (const auto &entry : kExampleKinds) expected += std::string(entry[0]) + "\t" + entry[1] + "\n";
@@ -166,7 +166,7 @@ TEST(QvxIlkDetect, ClassifiesTheWholeExample) {
   EXPECT_TRUE(Has(text.err, "42 files, 28 claimed, 14 unclaimed")) << text.err;
   EXPECT_TRUE(Has(text.err, "configuration loaded in")) << text.err;
 
-  const Result json = Run({"--json", "detect", "assets"}, kExample);
+  const Result json = RunIlk({"--json", "detect", "assets"}, kExample);
   ASSERT_EQ(json.status, 0) << json.err;
   const nlohmann::json list = nlohmann::json::parse(json.out);
   ASSERT_EQ(list.size(), std::size(kExampleKinds));
@@ -184,7 +184,7 @@ TEST(QvxIlkDetect, ClassifiesTheWholeExample) {
 }
 
 TEST(QvxIlkDetect, AllShowsEveryKindThatClaimsAFileAndMarksTheWinner) {
-  const Result result = Run({"detect", "--all", "assets/materials", "assets/textures/brick.png"}, kExample);
+  const Result result = RunIlk({"detect", "--all", "assets/materials", "assets/textures/brick.png"}, kExample);
   ASSERT_EQ(result.status, 0) << result.err;
   const std::map<std::string, std::string> kinds = KindsOf(result.out);
   EXPECT_EQ(kinds.at("assets/materials/blood.mat"), "*Decal material\tMaterial");
@@ -193,26 +193,26 @@ TEST(QvxIlkDetect, AllShowsEveryKindThatClaimsAFileAndMarksTheWinner) {
   EXPECT_EQ(kinds.at("assets/materials/old.mat"), "-");
   EXPECT_EQ(kinds.at("assets/textures/brick.png"), "*Texture");
 
-  const Result json = Run({"--json", "detect", "--all", "assets/materials/blood.mat"}, kExample);
+  const Result json = RunIlk({"--json", "detect", "--all", "assets/materials/blood.mat"}, kExample);
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(nlohmann::json::parse(json.out)[0]["claims"], nlohmann::json({"Decal material", "Material"}));
 }
 
 TEST(QvxIlkDetect, AMissingPathIsAnErrorAndTheOthersAreStillListed) {
-  const Result result = Run({"detect", "assets/nowhere", "assets/sounds"}, kExample);
+  const Result result = RunIlk({"detect", "assets/nowhere", "assets/sounds"}, kExample);
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(Has(result.err, "assets/nowhere: error: There is no such file or folder.")) << result.err;
   EXPECT_EQ(KindsOf(result.out).at("assets/sounds/step.wav"), "Sound");
 }
 
 TEST(QvxIlkList, ListsEveryKindWithWhatItCreates) {
-  const Result text = Run({"list"});
+  const Result text = RunIlk({"list"});
   ASSERT_EQ(text.status, 0) << text.err;
   const std::vector<std::string> lines = Lines(text.out);
   ASSERT_EQ(lines.size(), 14u) << text.out;
   EXPECT_EQ(lines[0].rfind("KIND", 0), 0u) << lines[0];
 
-  const Result json = Run({"--json", "list"});
+  const Result json = RunIlk({"--json", "list"});
   ASSERT_EQ(json.status, 0) << json.err;
   const nlohmann::json list = nlohmann::json::parse(json.out);
   ASSERT_EQ(list.size(), 13u);
@@ -236,15 +236,15 @@ TEST(QvxIlkNew, CreatesDocumentsThatDetectionRecognises) {
   };
   const Case cases[] = {{"Texture", texture}, {"Material", dir.Path("rock.mat")}, {"Mesh", dir.Path("box.mesh")}};
   for (const Case &c : cases) {
-    const Result result = Run({"new", c.kind, c.path});
+    const Result result = RunIlk({"new", c.kind, c.path});
     EXPECT_EQ(result.status, 0) << c.kind << ": " << result.err;
     EXPECT_EQ(result.err, "") << c.kind;
-    const Result detect = Run({"detect", c.path});
+    const Result detect = RunIlk({"detect", c.path});
     EXPECT_EQ(KindsOf(detect.out)[c.path], c.kind) << detect.err;
   }
   EXPECT_EQ(qvx_test::ReadFile(texture), qvx_test::ReadFile(kExample + "/res/templates/texture.png"));
   EXPECT_TRUE(Has(qvx_test::ReadFile(dir.Path("rock.mat")), "\"opaque\""));
-  const Result mesh = Run({"cat", dir.Path("box.mesh")});
+  const Result mesh = RunIlk({"cat", dir.Path("box.mesh")});
   EXPECT_TRUE(Has(mesh.out, "\"new_mesh\"")) << mesh.out << mesh.err;
   EXPECT_FALSE(Has(qvx_test::ReadFile(dir.Path("box.mesh")), "new_mesh =")) << "the mesh template is binary";
 }
@@ -253,12 +253,12 @@ TEST(QvxIlkNew, RefusesAnExistingFileUnlessForced) {
   qvx_test::TempDir dir;
   const std::string path = dir.Path("rock.mat");
   ASSERT_TRUE(qvx_test::WriteFile(path, "keep me\n"));
-  const Result refused = Run({"new", "Material", path});
+  const Result refused = RunIlk({"new", "Material", path});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(Has(refused.err, "rock.mat: error: The file exists already")) << refused.err;
   EXPECT_EQ(qvx_test::ReadFile(path), "keep me\n");
 
-  const Result forced = Run({"new", "Material", path, "--force"});
+  const Result forced = RunIlk({"new", "Material", path, "--force"});
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_TRUE(Has(qvx_test::ReadFile(path), "\"opaque\""));
 }
@@ -272,12 +272,12 @@ root = { ident = "ilk_multi" param = { child_array = {
     param = { desc = "Note" path_pat = "*.txt" node_ident = "node_generic" node_param = {} }
 } } }
 )"));
-  const Result unknown = Run({"new", "Meshes", dir.Path("x.mesh")});
+  const Result unknown = RunIlk({"new", "Meshes", dir.Path("x.mesh")});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_TRUE(Has(unknown.err, "No kind is called \"Meshes\"")) << unknown.err;
   EXPECT_TRUE(Has(unknown.err, "\"Mesh\"")) << unknown.err;
 
-  const Result nothing = Run({"--config", dir.Path("cfg.snk"), "new", "Note", dir.Path("a.txt")});
+  const Result nothing = RunIlk({"--config", dir.Path("cfg.snk"), "new", "Note", dir.Path("a.txt")});
   EXPECT_EQ(nothing.status, 1);
   EXPECT_TRUE(Has(nothing.err, "Kind \"Note\" creates no new files")) << nothing.err;
   EXPECT_FALSE(qvx_test::FileExists(dir.Path("a.txt")));
@@ -291,7 +291,7 @@ TEST(QvxIlkName, PrintsTheNameOfTextAndBinaryDocuments) {
   } cases[] = {
       {"assets/meshes/barrel.mesh", "barrel"}, {"assets/meshes/crate.mesh", "crate"}, {"assets/loc/en.loc", "en"}};
   for (const auto &c : cases) {
-    const Result result = Run({"name", c.file}, kExample);
+    const Result result = RunIlk({"name", c.file}, kExample);
     EXPECT_EQ(result.status, 0) << c.file << ": " << result.err;
     EXPECT_EQ(result.out, std::string(c.name) + "\n") << c.file;
   }
@@ -302,10 +302,10 @@ TEST(QvxIlkName, SettingANameKeepsCommentsAndLayout) {
   const std::string path = dir.Path("meshes/barrel.mesh");
   Copy(kExample + "/assets/meshes/barrel.mesh", path);
   const std::string before = qvx_test::ReadFile(path);
-  const Result result = Run({"name", path, "big \"barrel\""});
+  const Result result = RunIlk({"name", path, "big \"barrel\""});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(qvx_test::ReadFile(path), Replaced(before, "\"barrel\"", "\"big \\\"barrel\\\"\""));
-  EXPECT_EQ(Run({"name", path}).out, "big \"barrel\"\n");
+  EXPECT_EQ(RunIlk({"name", path}).out, "big \"barrel\"\n");
 }
 
 TEST(QvxIlkName, SettingANameWritesABinaryDocumentInBinaryAndAMissingFieldCanonically) {
@@ -313,17 +313,17 @@ TEST(QvxIlkName, SettingANameWritesABinaryDocumentInBinaryAndAMissingFieldCanoni
   const std::string binary = dir.Path("crate.mesh");
   Copy(kExample + "/assets/meshes/crate.mesh", binary);
   const std::string magic = qvx_test::ReadFile(binary).substr(0, 4);
-  ASSERT_EQ(Run({"name", binary, "big_crate"}).status, 0);
+  ASSERT_EQ(RunIlk({"name", binary, "big_crate"}).status, 0);
   EXPECT_EQ(qvx_test::ReadFile(binary).substr(0, 4), magic);
-  EXPECT_EQ(Run({"name", binary}).out, "big_crate\n");
-  EXPECT_EQ(KindsOf(Run({"detect", binary}).out)[binary], "Mesh");
+  EXPECT_EQ(RunIlk({"name", binary}).out, "big_crate\n");
+  EXPECT_EQ(KindsOf(RunIlk({"detect", binary}).out)[binary], "Mesh");
 
   // The name field is made where it was missing; the comment goes with the rewrite.
   const std::string table = dir.Path("loc/xx.loc");
   fs::create_directories(fs::u8path(dir.Path("loc")));
   ASSERT_TRUE(qvx_test::WriteFile(table, "# no language yet\nentries = { key = \"a\" text = \"b\" }\n"));
-  ASSERT_EQ(Run({"name", table, "it"}).status, 0);
-  EXPECT_EQ(Run({"name", table}).out, "it\n");
+  ASSERT_EQ(RunIlk({"name", table, "it"}).status, 0);
+  EXPECT_EQ(RunIlk({"name", table}).out, "it\n");
   EXPECT_FALSE(Has(qvx_test::ReadFile(table), "# no language yet"));
 }
 
@@ -332,14 +332,14 @@ TEST(QvxIlkName, RefusesANameThatLosesTheKindUnlessForced) {
   const std::string path = dir.Path("levels/lvl_castle.level");
   Copy(kExample + "/assets/levels/lvl_castle.level", path);
   const std::string before = qvx_test::ReadFile(path);
-  const Result refused = Run({"name", path, "castle"});
+  const Result refused = RunIlk({"name", path, "castle"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(Has(refused.err, "would no longer be recognised as a \"Level\"")) << refused.err;
   EXPECT_EQ(qvx_test::ReadFile(path), before);
 
-  const Result forced = Run({"name", path, "castle", "--force"});
+  const Result forced = RunIlk({"name", path, "castle", "--force"});
   EXPECT_EQ(forced.status, 0) << forced.err;
-  EXPECT_EQ(KindsOf(Run({"detect", path}).out)[path], "-");
+  EXPECT_EQ(KindsOf(RunIlk({"detect", path}).out)[path], "-");
 }
 
 TEST(QvxIlkName, RefusesWhatItCannotName) {
@@ -355,7 +355,7 @@ TEST(QvxIlkName, RefusesWhatItCannotName) {
   };
   const std::string broken = qvx_test::ReadFile(kExample + "/assets/loc/fr.loc");
   for (const auto &c : cases) {
-    const Result result = Run(c.args, kExample);
+    const Result result = RunIlk(c.args, kExample);
     EXPECT_EQ(result.status, 1) << c.says;
     EXPECT_TRUE(Has(result.err, c.says)) << result.err;
     EXPECT_EQ(result.out, "");
@@ -364,7 +364,7 @@ TEST(QvxIlkName, RefusesWhatItCannotName) {
 }
 
 TEST(QvxIlkCheck, TheExampleIsClean) {
-  const Result result = Run({"check"});
+  const Result result = RunIlk({"check"});
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_TRUE(Has(result.out, "editor.snk: 13 kinds, 0 errors, 0 warnings\n")) << result.out;
 }
@@ -394,7 +394,7 @@ root = { ident = "ilk_multi" param = { child_array = {
     }
 } } }
 )"));
-  const Result result = Run({"--config", dir.Path("cfg.snk"), "check"});
+  const Result result = RunIlk({"--config", dir.Path("cfg.snk"), "check"});
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_TRUE(Has(result.out, "cfg.snk:17:16: warning: A new document of kind \"Prop light\" is recognised as kind "
                               "\"Prop\", which comes first"))
@@ -413,13 +413,13 @@ root = { ident = "ilk_multi" param = { child_array = {
     param = { desc = "Note" path_pat = "*.txt" node_ident = "node_generic" colour = "red" }
 } } }
 )"));
-  const Result result = Run({"--config", dir.Path("cfg.snk"), "check"});
+  const Result result = RunIlk({"--config", dir.Path("cfg.snk"), "check"});
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(Has(result.out, "cfg.snk:7:13: error: ")) << result.out;    // node_param is missing
   EXPECT_TRUE(Has(result.out, "cfg.snk:7:76: warning: ")) << result.out;  // colour is unknown
   EXPECT_TRUE(Has(result.out, "1 kind, 1 error, 1 warning\n")) << result.out;
   // Any other command refuses to work on it.
-  const Result list = Run({"--config", dir.Path("cfg.snk"), "list"});
+  const Result list = RunIlk({"--config", dir.Path("cfg.snk"), "list"});
   EXPECT_EQ(list.status, 1);
   EXPECT_EQ(list.out, "");
   EXPECT_TRUE(Has(list.err, "has errors; nothing was done")) << list.err;
@@ -427,25 +427,25 @@ root = { ident = "ilk_multi" param = { child_array = {
 
 TEST(QvxIlkCat, PrintsAndConvertsDocuments) {
   qvx_test::TempDir dir;
-  const Result text = Run({"cat", "assets/meshes/crate.mesh"}, kExample);
+  const Result text = RunIlk({"cat", "assets/meshes/crate.mesh"}, kExample);
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_TRUE(Has(text.out, "name = \"crate\"\n")) << text.out;
 
   const std::string binary = dir.Path("crate.mesh");
-  ASSERT_EQ(Run({"cat", "--to", "binary", "-o", binary, kExample + "/assets/meshes/crate.mesh"}).status, 0);
+  ASSERT_EQ(RunIlk({"cat", "--to", "binary", "-o", binary, kExample + "/assets/meshes/crate.mesh"}).status, 0);
   EXPECT_EQ(qvx_test::ReadFile(binary), qvx_test::ReadFile(kExample + "/assets/meshes/crate.mesh"));
-  EXPECT_EQ(Run({"cat", binary}).out, text.out);
+  EXPECT_EQ(RunIlk({"cat", binary}).out, text.out);
 
-  const Result refused = Run({"cat", "-o", binary, kExample + "/assets/meshes/tree.mesh"});
+  const Result refused = RunIlk({"cat", "-o", binary, kExample + "/assets/meshes/tree.mesh"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(Has(refused.err, "crate.mesh: error: The file exists already")) << refused.err;
-  EXPECT_EQ(Run({"cat", binary}).out, text.out);
-  EXPECT_EQ(Run({"cat", "-o", binary, "--force", kExample + "/assets/meshes/tree.mesh"}).status, 0);
+  EXPECT_EQ(RunIlk({"cat", binary}).out, text.out);
+  EXPECT_EQ(RunIlk({"cat", "-o", binary, "--force", kExample + "/assets/meshes/tree.mesh"}).status, 0);
   EXPECT_TRUE(Has(qvx_test::ReadFile(binary), "\"oak_tree\""));
 }
 
 TEST(QvxIlkCat, ABrokenDocumentGivesNoOutput) {
-  const Result result = Run({"cat", "assets/loc/fr.loc"}, kExample);
+  const Result result = RunIlk({"cat", "assets/loc/fr.loc"}, kExample);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(Has(result.err, "assets/loc/fr.loc:3:")) << result.err;
@@ -473,7 +473,7 @@ TEST(QvxIlkBadInput, NamesTheFileAndTheReason) {
       {{"cat", "-o", dir.Path("no/such/folder/x.mesh"), kExample + "/assets/meshes/tree.mesh"}, {"x.mesh", "error"}},
   };
   for (const auto &c : cases) {
-    const Result result = Run(c.args);
+    const Result result = RunIlk(c.args);
     EXPECT_EQ(result.status, 1) << c.args[1];
     EXPECT_EQ(result.out, "") << c.args[1];
     for (const std::string &part : c.says) EXPECT_TRUE(Has(result.err, part)) << part << " in:\n" << result.err;
@@ -485,17 +485,17 @@ TEST(QvxIlkUsage, AWrongCommandLinePrintsTheUsageAndExitsWith2) {
   const std::vector<std::string> cases[] = {
       {}, {"detect"}, {"frobnicate"}, {"list", "--colour"}, {"cat", "--to", "xml", "x.mesh"}, {"new", "Mesh"}};
   for (const std::vector<std::string> &args : cases) {
-    const Result result = Run(args);
+    const Result result = RunIlk(args);
     EXPECT_EQ(result.status, 2) << (args.empty() ? "" : args[0]);
     EXPECT_TRUE(Has(result.err, "Usage: qvx-ilk")) << result.err;
     EXPECT_EQ(result.out, "");
   }
   for (const char *command : {"detect", "list", "new", "name", "check", "cat"}) {
-    const Result help = Run({command, "--help"});
+    const Result help = RunIlk({command, "--help"});
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_TRUE(Has(help.out, std::string("Usage: qvx-ilk ") + command)) << help.out;
   }
-  const Result help = Run({"--help"});
+  const Result help = RunIlk({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(Has(help.out, "Exit status")) << help.out;
 }
