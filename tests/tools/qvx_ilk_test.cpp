@@ -42,7 +42,21 @@ std::wstring WideOf(const std::string &utf8) {
   return wide;
 }
 
-std::string Quoted(const std::string &arg) { return "\"" + arg + "\""; }
+// As CommandLineToArgvW takes it apart: backslashes double before a quote, quotes escaped.
+std::string Quoted(const std::string &arg) {
+  std::string quoted = "\"";
+  std::size_t slashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++slashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
+    slashes = 0;
+    quoted += c;
+  }
+  return quoted.append(2 * slashes, '\\') + "\"";
+}
 #else
 std::string Quoted(const std::string &arg) {
   std::string quoted = "'";
@@ -454,7 +468,9 @@ TEST(QvxIlkCat, ABrokenDocumentGivesNoOutput) {
 TEST(QvxIlkBadInput, NamesTheFileAndTheReason) {
   qvx_test::TempDir dir;
   ASSERT_TRUE(qvx_test::WriteFile(dir.Path("text.so"), "not a library\n"));
-  const std::string noEntrance = qvx_EditorExeFolder() + "/" + qvx_EditorModuleFileName("quorvex_sys");
+  std::string noEntrance = qvx_EditorExeFolder() + "/" + qvx_EditorModuleFileName("quorvex_sys");
+  for (char &c : noEntrance)
+    if (c == '\\') c = '/';  // a backslash starts an escape in a snk string
   const auto moduleCfg = [&](const std::string &name, const std::string &path) {
     const std::string cfg = dir.Path(name);
     EXPECT_TRUE(qvx_test::WriteFile(cfg, "module_array = { path = \"" + path +

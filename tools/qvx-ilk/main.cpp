@@ -102,6 +102,8 @@ int main(int argc, char **argv) {
              "line.\nRun 'qvx-ilk COMMAND --help' for a command's own options.");
   app.require_subcommand(1);
   app.fallthrough();
+  // Paths start with '/' on Linux, and users pass them on Windows too: no "/option" forms.
+  app.allow_windows_style_options(false);
   app.add_option("--config", global.config, "The editor configuration (a snk document)")->capture_default_str();
   app.add_option("--module", global.module,
                  "Load the configuration's module from this file instead (its only one, or the one of this file name)");
