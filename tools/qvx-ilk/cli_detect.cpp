@@ -61,7 +61,7 @@ class Detection {
   void Finish() {
     m_ctx.handler->ClearProgress();
     if (m_ctx.json) {
-      const std::string text = m_json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+      const std::string text = m_json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
       std::fwrite(text.data(), 1, text.size(), stdout);
     }
     std::fflush(stdout);
@@ -109,13 +109,13 @@ class Detection {
   }
 
   void AddJson(const std::string &shown, const Kind *answer, const std::vector<Kind *> &claims) {
-    nlohmann::json entry = {{"path", shown}, {"ilk", nullptr}, {"icon", nullptr}};
+    nlohmann::ordered_json entry = {{"path", shown}, {"ilk", nullptr}, {"icon", nullptr}};
     if (answer) {
       entry["ilk"] = answer->desc;
       entry["icon"] = answer->icon;
     }
     if (m_all) {
-      entry["claims"] = nlohmann::json::array();
+      entry["claims"] = nlohmann::ordered_json::array();
       for (const Kind *claim : claims) entry["claims"].push_back(claim->desc);
     }
     m_json.push_back(std::move(entry));
@@ -151,7 +151,7 @@ class Detection {
   std::deque<Kind> m_kinds;
   long long m_fileCnt;
   std::string m_line;
-  nlohmann::json m_json = nlohmann::json::array();
+  nlohmann::ordered_json m_json = nlohmann::ordered_json::array();
   Clock::time_point m_start;
   Clock::time_point m_lastProgress;
 };

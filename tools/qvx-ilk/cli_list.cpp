@@ -36,11 +36,11 @@ int qvx_CliList(qvx_CCliContext &ctx) {
   }
 
   if (ctx.json) {
-    nlohmann::json list = nlohmann::json::array();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const Row &row : rows)
       list.push_back({{"ilk", row.desc}, {"icon", row.icon}, {"new_name", row.newName}, {"new_file", row.newFile},
                       {"new_chunk", row.newChunk}});
-    const std::string text = list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const std::string text = list.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
     return qvx_CliExitOk;
   }
