@@ -26,7 +26,16 @@ qvx_CUtilPtr<qvx_CCompObj> qvx_CompSupplObj(qvx_CUtilMsgHandler *handler, const 
     qvx_CUtilMsgHandler::ReportTo(handler, qvx_UtilMsgSevError, msg);
     return nullptr;
   }
-  return suppl->CreateObj(handler, info, ident, version);
+  const unsigned reportsBefore = qvx_CUtilMsgHandler::GetThreadReportCnt();
+  qvx_CUtilPtr<qvx_CCompObj> obj = suppl->CreateObj(handler, info, ident, version);
+  if (!obj && qvx_CUtilMsgHandler::GetThreadReportCnt() == reportsBefore) {
+    qvx_CUtilMsg msg("comp/comp_suppl.not_created",
+                     "Component \"[1]\" was not created: its supplier gave no reason, as when memory runs out.");
+    msg.AddInfo(info);
+    msg.AddInfo(ident);
+    qvx_CUtilMsgHandler::ReportTo(handler, qvx_UtilMsgSevError, msg);
+  }
+  return obj;
 }
 
 bool qvx_CompSupplCheckVersion(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, const qvx_CUtilStr &ident,

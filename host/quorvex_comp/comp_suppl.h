@@ -6,7 +6,9 @@
 // (qvx_CompSupplUnknownIdent). Its RttiTypeName and RttiCast serve derived suppliers too.
 //
 // qvx_CompSupplObj is the one way callers create a component: it asks suppl, and reports a null
-// supplier itself.
+// supplier itself. Every null answer comes with a report: when the supplier answers null
+// without one (its allocation failed), qvx_CompSupplObj says so, so that no component of a
+// configuration goes missing unnoticed.
 //
 //   qvx_CUtilPtr<qvx_CCompObj> obj =
 //       qvx_CompSupplObj(handler, info, env->GetCompSuppl(), "ilk_path", "quorvex_c164x12u");
@@ -41,7 +43,8 @@ struct qvx_CUtilRttiDescOf<qvx_CCompSuppl> {
 };
 
 // Creates ident through suppl; a null supplier is reported ("comp/comp_suppl.no_suppl") and
-// answers null.
+// answers null, and so is a supplier that answers null without a report
+// ("comp/comp_suppl.not_created").
 QVX_COMP_API qvx_CUtilPtr<qvx_CCompObj> qvx_CompSupplObj(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info,
                                                          qvx_CCompSuppl *suppl, const qvx_CUtilStr &ident,
                                                          const qvx_CUtilStr &version);

@@ -2,11 +2,17 @@
 
 #include "quorvex_util/util_silent_msg_eval.h"
 
+namespace {
+// Reports made on each thread; wraps around, which a comparison of two counts survives.
+thread_local unsigned t_reportCnt = 0;
+}  // namespace
+
 qvx_CUtilMsgHandler::qvx_CUtilMsgHandler() {}
 
 qvx_CUtilMsgHandler::~qvx_CUtilMsgHandler() {}
 
 void qvx_CUtilMsgHandler::Report(int severity, const qvx_CUtilMsg &msg) {
+  ++t_reportCnt;
   if (qvx_CUtilSilentMsgEval::RecordOnThread(severity)) return;
   Show(severity, msg);
 }
@@ -16,9 +22,12 @@ void qvx_CUtilMsgHandler::ReportTo(qvx_CUtilMsgHandler *handler, int severity, c
     handler->Report(severity, msg);
     return;
   }
+  ++t_reportCnt;
   if (qvx_CUtilSilentMsgEval::RecordOnThread(severity)) return;
   qvx_UtilMsgPrint(stderr, severity, msg);
 }
+
+unsigned qvx_CUtilMsgHandler::GetThreadReportCnt() noexcept { return t_reportCnt; }
 
 void qvx_CUtilMsgHandler::Show(int severity, const qvx_CUtilMsg &msg) {
   qvx_UtilMsgPrint(stderr, severity, msg);

@@ -7,6 +7,9 @@
 // and shown to nobody. ReportTo does the same for a handler that may be null: a null handler's
 // report is printed to the error stream in the same form, never thrown, so that work goes on.
 //
+// GetThreadReportCnt counts the reports made on the calling thread, through any handler or
+// none, silenced ones included: comparing two counts tells whether a call reported anything.
+//
 //   qvx_CUtilMsgHandler::ReportTo(env->GetMsgHandler(), qvx_UtilMsgSevError, msg);
 #pragma once
 
@@ -23,6 +26,7 @@ class QVX_UTIL_API qvx_CUtilMsgHandler : public qvx_CUtilPtrBase {
 
   void Report(int severity, const qvx_CUtilMsg &msg);
   static void ReportTo(qvx_CUtilMsgHandler *handler, int severity, const qvx_CUtilMsg &msg);
+  static unsigned GetThreadReportCnt() noexcept;
 
  protected:
   virtual void Show(int severity, const qvx_CUtilMsg &msg);

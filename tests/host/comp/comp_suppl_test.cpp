@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "editor/editor_msg_handler.h"
 #include "quorvex_comp/comp_suppl.h"
 
@@ -39,6 +41,50 @@ TEST_F(CompSuppl, UnknownIdentAndMissingSupplierAreReported) {
 }
 
 class Plain : public qvx_CCompObj {};
+
+// Answers a Plain for "plain"; for anything else null, after an unknown-ident report only when
+// told to.
+class NullSuppl : public qvx_CCompSuppl {
+ public:
+  explicit NullSuppl(bool reports) : m_reports(reports) {}
+  qvx_CUtilPtr<qvx_CCompObj> CreateObj(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, const qvx_CUtilStr &ident,
+                                        const qvx_CUtilStr &) override {
+    if (ident == "plain") return new Plain;
+    if (m_reports) qvx_CompSupplUnknownIdent(handler, info, ident);
+    return nullptr;
+  }
+
+ private:
+  bool m_reports;
+};
+
+// A supplier's null answer without a reason (the module's, when its allocation fails) would
+// leave a configuration one component short with nothing said.
+TEST_F(CompSuppl, EveryNullAnswerComesWithOneReport) {
+  qvx_CUtilPtr<NullSuppl> silent(new NullSuppl(false)), reporting(new NullSuppl(true));
+  EXPECT_TRUE(qvx_CompSupplObj(handler.Get(), info, silent.Get(), "ilk_path", "v").IsNull());
+  ASSERT_EQ(handler->GetRecords().size(), 1u);
+  const qvx_CEditorMsgHandler::Record &record = handler->GetRecords()[0];
+  EXPECT_EQ(record.severity, qvx_UtilMsgSevError);
+  EXPECT_STREQ(record.msg.FormatReport(record.severity).GetStr(),
+               "cfg.snk:4:9: error: Component \"ilk_path\" was not created: its supplier gave no reason, as when "
+               "memory runs out. [comp/comp_suppl.not_created]");
+
+  // A supplier's own reason is the only report, also when it goes to no handler.
+  handler->Clear();
+  EXPECT_TRUE(qvx_CompSupplObj(handler.Get(), info, reporting.Get(), "ilk_path", "v").IsNull());
+  ASSERT_EQ(handler->GetRecords().size(), 1u);
+  EXPECT_EQ(handler->GetRecords()[0].msg.m_ident, "comp/comp_suppl.unknown_ident");
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(qvx_CompSupplObj(nullptr, info, reporting.Get(), "ilk_path", "v").IsNull());
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("[comp/comp_suppl.unknown_ident]"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("not_created"), std::string::npos) << printed;
+
+  handler->Clear();
+  EXPECT_TRUE(qvx_CompSupplObj(handler.Get(), info, silent.Get(), "plain", "v"));
+  EXPECT_TRUE(handler->GetRecords().empty());
+}
 
 TEST(CompObj, TypeSchemeAnswersTheComponentAndItsBase) {
   qvx_CUtilPtr<Plain> obj(new Plain);
