@@ -1,5 +1,7 @@
 #include "quorvex_util/util_msg.h"
 
+#include <cstring>
+
 #include "quorvex_util/util_str_buf.h"
 
 const char *qvx_UtilMsgSevName(int severity) {
@@ -34,11 +36,16 @@ qvx_CUtilStr qvx_CUtilMsg::GetInfo(int index) const {
   return m_infos.GetData()[index];
 }
 
-qvx_CUtilStr qvx_CUtilMsg::FormatText() const {
-  const char *text = m_text.GetStr();
-  const int len = m_text.GetLen();
-  qvx_CUtilStrBuf out;
+namespace {
+
+// Hands the text of msg to sink(text, len) in pieces, each placeholder that has an info
+// replaced by it.
+template <class Sink>
+void EmitText(const qvx_CUtilMsg &msg, Sink &&sink) {
+  const char *text = msg.m_text.GetStr();
+  const int len = msg.m_text.GetLen();
   int pos = 0;
+  int plainStart = 0;
   while (pos < len) {
     if (text[pos] == '[') {
       int end = pos + 1;
@@ -47,36 +54,64 @@ qvx_CUtilStr qvx_CUtilMsg::FormatText() const {
         number = number * 10 + (text[end] - '0');
         ++end;
       }
-      if (end > pos + 1 && end < len && text[end] == ']' && number >= 1 &&
-          number < m_infos.GetCnt()) {
-        out.Append(m_infos.GetData()[number]);
+      if (end > pos + 1 && end < len && text[end] == ']' && number >= 1 && number < msg.GetInfoCnt()) {
+        sink(text + plainStart, pos - plainStart);
+        const qvx_CUtilStr info = msg.GetInfo(static_cast<int>(number));
+        sink(info.GetStr(), info.GetLen());
         pos = end + 1;
+        plainStart = pos;
         continue;
       }
     }
-    out.Append(text[pos++]);
+    ++pos;
   }
+  sink(text + plainStart, pos - plainStart);
+}
+
+// The same for the whole report line, "LOCATION: error: TEXT [IDENT]", without its line end.
+template <class Sink>
+void EmitReport(const qvx_CUtilMsg &msg, int severity, Sink &&sink) {
+  const qvx_CUtilStr location = msg.GetLocation();
+  if (!location.IsEmpty()) {
+    sink(location.GetStr(), location.GetLen());
+    sink(": ", 2);
+  }
+  const char *sevName = qvx_UtilMsgSevName(severity);
+  sink(sevName, static_cast<int>(std::strlen(sevName)));
+  sink(": ", 2);
+  // Texts may begin with a blank to read well behind a prefix; the report supplies its own.
+  bool atStart = true;
+  EmitText(msg, [&](const char *piece, int len) {
+    while (atStart && len > 0 && *piece == ' ') {
+      ++piece;
+      --len;
+    }
+    if (len > 0) atStart = false;
+    sink(piece, len);
+  });
+  if (!msg.m_ident.IsEmpty()) {
+    sink(" [", 2);
+    sink(msg.m_ident.GetStr(), msg.m_ident.GetLen());
+    sink("]", 1);
+  }
+}
+
+}  // namespace
+
+qvx_CUtilStr qvx_CUtilMsg::FormatText() const {
+  qvx_CUtilStrBuf out;
+  EmitText(*this, [&out](const char *piece, int len) { out.Append(piece, len); });
   return out.ToStr();
 }
 
 qvx_CUtilStr qvx_CUtilMsg::FormatReport(int severity) const {
   qvx_CUtilStrBuf out;
-  const qvx_CUtilStr location = GetLocation();
-  if (!location.IsEmpty()) {
-    out.Append(location);
-    out.Append(": ");
-  }
-  out.Append(qvx_UtilMsgSevName(severity));
-  out.Append(": ");
-  // Texts may begin with a blank to read well behind a prefix; the report supplies its own.
-  const qvx_CUtilStr text = FormatText();
-  int skip = 0;
-  while (skip < text.GetLen() && text.GetStr()[skip] == ' ') ++skip;
-  out.Append(text.GetStr() + skip, text.GetLen() - skip);
-  if (!m_ident.IsEmpty()) {
-    out.Append(" [");
-    out.Append(m_ident);
-    out.Append(']');
-  }
+  EmitReport(*this, severity, [&out](const char *piece, int len) { out.Append(piece, len); });
   return out.ToStr();
+}
+
+void qvx_CUtilMsg::PrintReport(std::FILE *stream, int severity) const {
+  EmitReport(*this, severity, [stream](const char *piece, int len) {
+    if (len > 0) std::fwrite(piece, 1, static_cast<std::size_t>(len), stream);
+  });
 }

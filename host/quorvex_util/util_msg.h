@@ -7,10 +7,14 @@
 // again, and a placeholder without an info stays as written. FormatReport gives the form that
 // compilers use, so that editors and terminals jump to it:
 //   "LOCATION: error: TEXT [IDENT]"   (no location part when info 0 is empty)
+// PrintReport writes that line to a stream in pieces, allocating nothing, so that printing a
+// report works also when memory has run out.
 //
 //   qvx_CUtilMsg msg("comp/comp_suppl.unknown_ident", "No supplier knows the ident \"[1]\".");
 //   msg.AddInfo(info); msg.AddInfo(ident);
 #pragma once
+
+#include <cstdio>
 
 #include "quorvex_util/util_api.h"
 #include "quorvex_util/util_str.h"
@@ -42,6 +46,8 @@ class QVX_UTIL_API qvx_CUtilMsg {
 
   qvx_CUtilStr FormatText() const;
   qvx_CUtilStr FormatReport(int severity) const;
+  // The report line, without a line end.
+  void PrintReport(std::FILE *stream, int severity) const;
 
   qvx_CUtilStr m_ident;
   qvx_CUtilStr m_text;

@@ -34,8 +34,7 @@ void qvx_CUtilMsgHandler::Show(int severity, const qvx_CUtilMsg &msg) {
 }
 
 void qvx_UtilMsgPrint(std::FILE *stream, int severity, const qvx_CUtilMsg &msg) {
-  const qvx_CUtilStr line = msg.FormatReport(severity);
-  std::fwrite(line.GetStr(), 1, static_cast<std::size_t>(line.GetLen()), stream);
+  msg.PrintReport(stream, severity);
   std::fputc('\n', stream);
   std::fflush(stream);
 }

@@ -32,5 +32,6 @@ class QVX_UTIL_API qvx_CUtilMsgHandler : public qvx_CUtilPtrBase {
   virtual void Show(int severity, const qvx_CUtilMsg &msg);
 };
 
-// Writes msg in the compiler form, one line, to stream.
+// Writes msg in the compiler form, one line, to stream; allocates nothing, so a report is
+// printed also when memory has run out.
 QVX_UTIL_API void qvx_UtilMsgPrint(std::FILE *stream, int severity, const qvx_CUtilMsg &msg);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/editor_msg_handler.h"
+#include "qvx_test_alloc.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_msg_handler.h"
 #include "quorvex_util/util_silent_msg_eval.h"
@@ -66,6 +67,21 @@ TEST(UtilMsgHandler, NullHandlerPrintsAndNeverThrows) {
   ::testing::internal::CaptureStderr();
   qvx_CUtilMsgHandler::ReportTo(nullptr, qvx_UtilMsgSevError, MakeMsg("gone [1]", {"f:1:1", "x"}));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "f:1:1: error: gone x [tests/util/util_msg.sample]\n");
+}
+
+// A report about a failed allocation is made when memory has run out: printing it must
+// neither fail nor throw.
+TEST(UtilMsgHandler, PrintingNeedsNoMemory) {
+  const qvx_CUtilMsg msg = MakeMsg(" gone [1] [2]", {"f:1:1", "x", "y"});
+  const qvx_CUtilPtr<qvx_CUtilMsgHandler> printing(new qvx_CUtilMsgHandler);
+  for (qvx_CUtilMsgHandler *handler : {static_cast<qvx_CUtilMsgHandler *>(nullptr), printing.Get()}) {
+    ::testing::internal::CaptureStderr();
+    {
+      qvx_test::ScopedAllocFailure failAll(1, true);
+      qvx_CUtilMsgHandler::ReportTo(handler, qvx_UtilMsgSevError, msg);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "f:1:1: error: gone x y [tests/util/util_msg.sample]\n");
+  }
 }
 
 TEST(UtilSilentMsgEval, RecordsEveryReportOnTheThreadAndShowsNone) {
