@@ -46,7 +46,8 @@ class AllocSweep : public ::testing::Test {
 
 TEST_F(AllocSweep, ConfigureTheEditor) {
   qvx_test::SweepAllocations("configure", [&](Trace &trace) {
-    RelEditor editor(assets.CfgPath(), assets.ResFolder(), true);
+    const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(stderr));
+    RelEditor editor(assets.CfgPath(), assets.ResFolder(), handler.Get());
     Configure(editor, trace);
     qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
     editor.CollectLeaves(leaves);
@@ -65,7 +66,8 @@ TEST_F(AllocSweep, ConfigureTheEditor) {
 
 TEST_F(AllocSweep, DetectByPath) {
   qvx_test::SweepAllocations("detect by path", [&](Trace &trace) {
-    RelEditor editor(assets.CfgPath(), assets.ResFolder(), true);
+    const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(stderr));
+    RelEditor editor(assets.CfgPath(), assets.ResFolder(), handler.Get());
     Configure(editor, trace);
     if (!editor.GetRoot()) return;
     for (const std::string &path : assets.AssetPaths()) {
@@ -77,7 +79,8 @@ TEST_F(AllocSweep, DetectByPath) {
 
 TEST_F(AllocSweep, DetectByChunk) {
   qvx_test::SweepAllocations("detect by chunk", [&](Trace &trace) {
-    RelEditor editor(assets.CfgPath(), assets.ResFolder(), true);
+    const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(stderr));
+    RelEditor editor(assets.CfgPath(), assets.ResFolder(), handler.Get());
     Configure(editor, trace);
     if (!editor.GetRoot()) return;
     for (const std::string &path : assets.DocPaths()) {
@@ -96,7 +99,8 @@ TEST_F(AllocSweep, DetectByChunk) {
 // read again, and the kind's node and property editor.
 TEST_F(AllocSweep, NewChunkNamesNodesAndPropertyEditors) {
   qvx_test::SweepAllocations("new chunk, names, node, property editor", [&](Trace &trace) {
-    RelEditor editor(assets.CfgPath(), assets.ResFolder(), true);
+    const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(stderr));
+    RelEditor editor(assets.CfgPath(), assets.ResFolder(), handler.Get());
     Configure(editor, trace);
     qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
     editor.CollectLeaves(leaves);
@@ -130,7 +134,8 @@ TEST_F(AllocSweep, NewFiles) {
   qvx_test::SweepAllocations("new files", [&](Trace &trace) {
     std::filesystem::remove_all(std::filesystem::u8path(assets.OutFolder()));
     std::filesystem::create_directories(std::filesystem::u8path(assets.OutFolder()));
-    RelEditor editor(assets.CfgPath(), assets.ResFolder(), true);
+    const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(stderr));
+    RelEditor editor(assets.CfgPath(), assets.ResFolder(), handler.Get());
     Configure(editor, trace);
     qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
     editor.CollectLeaves(leaves);
@@ -161,7 +166,7 @@ TEST_F(AllocSweep, NewFiles) {
 TEST_F(AllocSweep, FaultyConfigurationReportedToNoHandler) {
   const std::string cfg = qvx_test::DataPath("reliability/faulty_root.snk");
   const qvx_test::SweepFigures figures = qvx_test::SweepAllocations("faulty configuration, no handler", [&](Trace &trace) {
-    RelEditor editor(cfg, assets.ResFolder(), false);
+    RelEditor editor(cfg, assets.ResFolder(), nullptr);
     Configure(editor, trace);
     if (!editor.GetRoot()) return;
     for (const std::string &path : assets.AssetPaths()) {

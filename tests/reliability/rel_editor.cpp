@@ -12,8 +12,8 @@
 
 namespace qvx_test {
 
-RelEditor::RelEditor(const std::string &cfgPath, const std::string &resFolder, bool withHandler) {
-  if (withHandler) m_handler = new qvx_CEditorMsgHandler(stderr);
+RelEditor::RelEditor(const std::string &cfgPath, const std::string &resFolder, qvx_CEditorMsgHandler *handler)
+    : m_handler(handler) {
   m_registry = new qvx_CEditorSupplRegistry;
   const qvx_CUtilPtr<qvx_CCompSuppl> moduleSuppl = Cover()->CreateSuppl(m_handler.Get(), "", qvx_EditorCompVersion);
   for (const char *ident : {"ilk_multi", "ilk_path", "ilk_snk"}) m_registry->Register(ident, moduleSuppl.Get());

@@ -1,7 +1,8 @@
-// The editor that the reliability scenarios start from nothing in every run: a handler that
-// prints every report to the error stream (or none, which prints too), the registry with the loaded module's supplier and the host's generic
-// components, a resource finder over one folder, the environment, and the root ilk read from a
-// configuration file through the host's file reading, the way an editor configures itself.
+// The editor that the reliability scenarios start from nothing in every run: the registry
+// with the loaded module's supplier and the host's generic components, a resource finder over
+// one folder, the environment with the handler it is given (null: reports are printed), and
+// the root ilk read from a configuration file through the host's file reading, the way an
+// editor configures itself.
 // Everything is made in the constructor, so that an allocation failure anywhere in it leaves
 // through the constructor's exception, and released in the destructor in the editor's order:
 // the root, the environment (telling its observers), the registry.
@@ -9,7 +10,8 @@
 // The configuration file holds the root's "ident" and "param". A root that cannot be made
 // leaves GetRoot() null, with the reasons reported.
 //
-//   qvx_test::RelEditor editor(cfgPath, resFolder, true);
+//   qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(stderr));
+//   qvx_test::RelEditor editor(cfgPath, resFolder, handler.Get());
 //   qvx_CUtilPtr<qvx_CGuiInterfIlk> found = editor.GetRoot()->DetectByPath(path);
 #pragma once
 
@@ -26,8 +28,7 @@ namespace qvx_test {
 
 class RelEditor {
  public:
-  // withHandler false gives an environment without a handler: reports are printed.
-  RelEditor(const std::string &cfgPath, const std::string &resFolder, bool withHandler);
+  RelEditor(const std::string &cfgPath, const std::string &resFolder, qvx_CEditorMsgHandler *handler);
   ~RelEditor();
   RelEditor(const RelEditor &) = delete;
   RelEditor &operator=(const RelEditor &) = delete;
