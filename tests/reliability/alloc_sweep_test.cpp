@@ -1,24 +1,27 @@
-// Allocation-failure sweeps over whole editor scenarios: the module loaded through its
-// entrance, the editor configured from its configuration file, then the editor's jobs. Each
-// scenario fails every one of its allocation requests in turn (alloc_sweep.h).
+// Allocation-failure sweeps over whole editor scenarios: the editor session loads the example
+// configuration (the module through its entrance, the ilks from their configuration), then
+// does the editor's jobs on the example's assets. Each scenario fails every one of its
+// allocation requests in turn (alloc_sweep.h); every report is printed, so that the sweep sees
+// what each run told the user.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "alloc_sweep.h"
+#include "editor/editor_msg_handler.h"
+#include "editor/editor_session.h"
 #include "qvx_test_files.h"
 #include "qvx_test_module.h"
 #include "quorvex_gui_interf/gui_interf_node.h"
 #include "quorvex_util/util_file.h"
 #include "quorvex_util/util_snk_work.h"
-#include "rel_assets.h"
-#include "rel_editor.h"
+#include "rel_project.h"
 
 namespace {
 
-using qvx_test::RelEditor;
 using qvx_test::Trace;
 
 std::string DescOf(const qvx_CUtilPtr<qvx_CGuiInterfIlk> &ilk) {
@@ -27,30 +30,41 @@ std::string DescOf(const qvx_CUtilPtr<qvx_CGuiInterfIlk> &ilk) {
 
 std::string Std(const qvx_CUtilStr &str) { return std::string(str.GetStr(), static_cast<std::size_t>(str.GetLen())); }
 
-class AllocSweep : public ::testing::Test {
- protected:
-  // The module is loaded before the first count, as an editor has it loaded before it works.
-  void SetUp() override { ASSERT_NE(qvx_test::Cover(), nullptr); }
+// The editor of one run: its handler, made in the run, and the session on the configuration.
+struct Editor {
+  explicit Editor(bool withHandler = true, const std::string &cfgPath = qvx_test::RelProject::CfgPath())
+      : handler(withHandler ? new qvx_CEditorMsgHandler(stderr) : nullptr), session(handler.Get()) {
+    session.Load(cfgPath, qvx_CEditorSessionOptions());
+  }
 
-  // Configures the editor in a new run; every scenario starts with it.
-  void Configure(RelEditor &editor, Trace &trace) {
+  // Records the leaves the configuration gave as the run's first step.
+  void TraceLeaves(Trace &trace) {
     qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
-    editor.CollectLeaves(leaves);
+    session.CollectLeaves(leaves);
     std::string descs;
     for (int i = 0; i < leaves.GetCnt(); ++i) descs += Std(leaves.FetchAt(i)->GetDesc()) + ";";
     trace.Add("configure", descs, descs.empty());
   }
 
-  qvx_test::RelAssets assets;
+  qvx_CUtilPtr<qvx_CEditorMsgHandler> handler;
+  qvx_CEditorSession session;
+};
+
+class AllocSweep : public ::testing::Test {
+ protected:
+  // The module stays loaded between runs, as in an editor that has it loaded already; each
+  // run's session still loads it and lets it go.
+  void SetUp() override { ASSERT_NE(qvx_test::Cover(), nullptr); }
+
+  qvx_test::RelProject project;
 };
 
 TEST_F(AllocSweep, ConfigureTheEditor) {
   qvx_test::SweepAllocations("configure", [&](Trace &trace) {
-    const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(stderr));
-    RelEditor editor(assets.CfgPath(), assets.ResFolder(), handler.Get());
-    Configure(editor, trace);
+    Editor editor;
+    editor.TraceLeaves(trace);
     qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
-    editor.CollectLeaves(leaves);
+    editor.session.CollectLeaves(leaves);
     for (int i = 0; i < leaves.GetCnt(); ++i) {
       qvx_CGuiInterfIlk *leaf = leaves.FetchAt(i);
       qvx_CUtilStr icon, info;
@@ -66,12 +80,11 @@ TEST_F(AllocSweep, ConfigureTheEditor) {
 
 TEST_F(AllocSweep, DetectByPath) {
   qvx_test::SweepAllocations("detect by path", [&](Trace &trace) {
-    const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(stderr));
-    RelEditor editor(assets.CfgPath(), assets.ResFolder(), handler.Get());
-    Configure(editor, trace);
-    if (!editor.GetRoot()) return;
-    for (const std::string &path : assets.AssetPaths()) {
-      const std::string answer = DescOf(editor.GetRoot()->DetectByPath(path.c_str()));
+    Editor editor;
+    editor.TraceLeaves(trace);
+    if (!editor.session.GetRoot()) return;
+    for (const std::string &path : project.AssetPaths()) {
+      const std::string answer = DescOf(editor.session.GetRoot()->DetectByPath(path.c_str()));
       trace.Add("detect " + path, answer, answer == "null");
     }
   });
@@ -79,31 +92,29 @@ TEST_F(AllocSweep, DetectByPath) {
 
 TEST_F(AllocSweep, DetectByChunk) {
   qvx_test::SweepAllocations("detect by chunk", [&](Trace &trace) {
-    const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(stderr));
-    RelEditor editor(assets.CfgPath(), assets.ResFolder(), handler.Get());
-    Configure(editor, trace);
-    if (!editor.GetRoot()) return;
-    for (const std::string &path : assets.DocPaths()) {
+    Editor editor;
+    editor.TraceLeaves(trace);
+    if (!editor.session.GetRoot()) return;
+    for (const std::string &path : project.DocPaths()) {
       qvx_CUtilPtr<qvx_CUtilStream> file(new qvx_CUtilCachedFile(
-          editor.Env().GetMsgHandler(), "", "", path.c_str(), qvx_UtilFileRead | qvx_UtilFileMustExist, -1));
+          editor.handler.Get(), "", "", path.c_str(), qvx_UtilFileRead | qvx_UtilFileMustExist, -1));
       const qvx_CUtilPtr<qvx_CUtilSnkChunk> doc =
-          qvx_CUtilSnkWork::ReadStreamSimple(editor.Env().GetMsgHandler(), "", file.Get(), false);
+          qvx_CUtilSnkWork::ReadStreamSimple(editor.handler.Get(), "", file.Get(), false);
       file->Close();
-      const std::string answer = doc ? DescOf(editor.GetRoot()->DetectByChunk(doc.Get())) : "null";
+      const std::string answer = doc ? DescOf(editor.session.GetRoot()->DetectByChunk(doc.Get())) : "null";
       trace.Add("detect " + path, answer, answer == "null");
     }
   });
 }
 
-// For every kind that makes new chunks: a new chunk, what claims it, its name read, set and
-// read again, and the kind's node and property editor.
+// For every kind: its node and property editor; for those that make new chunks a new chunk,
+// what claims it, and its name read, set and read again.
 TEST_F(AllocSweep, NewChunkNamesNodesAndPropertyEditors) {
   qvx_test::SweepAllocations("new chunk, names, node, property editor", [&](Trace &trace) {
-    const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(stderr));
-    RelEditor editor(assets.CfgPath(), assets.ResFolder(), handler.Get());
-    Configure(editor, trace);
+    Editor editor;
+    editor.TraceLeaves(trace);
     qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
-    editor.CollectLeaves(leaves);
+    editor.session.CollectLeaves(leaves);
     for (int i = 0; i < leaves.GetCnt(); ++i) {
       qvx_CGuiInterfIlk *leaf = leaves.FetchAt(i);
       const std::string kind = Std(leaf->GetDesc());
@@ -115,7 +126,7 @@ TEST_F(AllocSweep, NewChunkNamesNodesAndPropertyEditors) {
       const qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = leaf->CreateNewChunk();
       trace.Add(kind + " new chunk", chunk ? "chunk" : "null", !chunk);
       if (!chunk) continue;
-      const std::string claimed = DescOf(editor.GetRoot()->DetectByChunk(chunk.Get()));
+      const std::string claimed = DescOf(editor.session.GetRoot()->DetectByChunk(chunk.Get()));
       trace.Add(kind + " new chunk claimed by", claimed, claimed == "null");
       const std::string name = Std(leaf->GetChunkName(chunk.Get()));
       trace.Add(kind + " name", name, name.empty());
@@ -128,23 +139,23 @@ TEST_F(AllocSweep, NewChunkNamesNodesAndPropertyEditors) {
 }
 
 // For every kind that makes new files: one over an existing file, one where there is none. A
-// failed new file leaves what was there.
+// failed new file leaves what was there, and no temporary file.
 TEST_F(AllocSweep, NewFiles) {
+  namespace fs = std::filesystem;
   const std::string old = "the user's unsaved work";
+  const qvx_test::TempDir &out = project.Out();
   qvx_test::SweepAllocations("new files", [&](Trace &trace) {
-    std::filesystem::remove_all(std::filesystem::u8path(assets.OutFolder()));
-    std::filesystem::create_directories(std::filesystem::u8path(assets.OutFolder()));
-    const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(stderr));
-    RelEditor editor(assets.CfgPath(), assets.ResFolder(), handler.Get());
-    Configure(editor, trace);
+    for (const auto &entry : fs::directory_iterator(fs::u8path(out.Path()))) fs::remove(entry.path());
+    Editor editor;
+    editor.TraceLeaves(trace);
     qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
-    editor.CollectLeaves(leaves);
+    editor.session.CollectLeaves(leaves);
     for (int i = 0; i < leaves.GetCnt(); ++i) {
       qvx_CGuiInterfIlk *leaf = leaves.FetchAt(i);
       if (!leaf->CanCreateNewFile()) continue;
       const std::string kind = Std(leaf->GetDesc());
-      const std::string existing = assets.OutPath(std::to_string(i) + ".old");
-      const std::string fresh = assets.OutPath(std::to_string(i) + ".new");
+      const std::string existing = out.Path(std::to_string(i) + ".old");
+      const std::string fresh = out.Path(std::to_string(i) + ".new");
       ASSERT_TRUE(qvx_test::WriteFile(existing, old));
       leaf->CreateNewFile(existing.c_str());
       const std::string replaced = qvx_test::ReadFile(existing);
@@ -152,11 +163,10 @@ TEST_F(AllocSweep, NewFiles) {
       leaf->CreateNewFile(fresh.c_str());
       const std::string made = qvx_test::ReadFile(fresh);
       trace.Add(kind + " new file", made, made == "<missing>");
-      // No temporary file stays behind, whatever happened.
-      std::string names;
-      for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::u8path(assets.OutFolder())))
-        if (entry.path().filename().u8string()[0] == '.') names += entry.path().filename().u8string() + " ";
-      trace.Add(kind + " temporary files", names, false);
+      std::string hidden;
+      for (const auto &entry : fs::directory_iterator(fs::u8path(out.Path())))
+        if (entry.path().filename().u8string()[0] == '.') hidden += entry.path().filename().u8string() + " ";
+      trace.Add(kind + " temporary files", hidden, false);
     }
   });
 }
@@ -164,13 +174,13 @@ TEST_F(AllocSweep, NewFiles) {
 // An editor without a handler prints every report; a faulty configuration reports many, and
 // a malformed pattern once per file asked about.
 TEST_F(AllocSweep, FaultyConfigurationReportedToNoHandler) {
-  const std::string cfg = qvx_test::DataPath("reliability/faulty_root.snk");
+  const std::string cfg = qvx_test::DataPath("reliability/faulty_editor.snk");
   const qvx_test::SweepFigures figures = qvx_test::SweepAllocations("faulty configuration, no handler", [&](Trace &trace) {
-    RelEditor editor(cfg, assets.ResFolder(), nullptr);
-    Configure(editor, trace);
-    if (!editor.GetRoot()) return;
-    for (const std::string &path : assets.AssetPaths()) {
-      const std::string answer = DescOf(editor.GetRoot()->DetectByPath(path.c_str()));
+    Editor editor(false, cfg);
+    editor.TraceLeaves(trace);
+    if (!editor.session.GetRoot()) return;
+    for (const std::string &path : project.AssetPaths()) {
+      const std::string answer = DescOf(editor.session.GetRoot()->DetectByPath(path.c_str()));
       trace.Add("detect " + path, answer, answer == "null");
     }
   });

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,7 @@
 #include "qvx_test_files.h"
 #include "qvx_test_module.h"
 #include "quorvex_util/util_file_faults.h"
-#include "rel_editor.h"
+#include "editor/editor_session.h"
 
 namespace {
 
@@ -54,22 +53,23 @@ class IoFaultSweep : public ::testing::Test {
     std::string templateBytes;
     for (int i = 0; i < 200000; ++i) templateBytes += static_cast<char>(i * 7 % 256);
     ASSERT_TRUE(qvx_test::WriteFile(m_dir.Path("res/template.bin"), templateBytes));
-    const std::string cfg = "ident = \"ilk_multi\"\nparam = { child_array =\n"
-                            "{ ident = \"ilk_path\" param = { desc = \"Copy of a template\" path_pat = \"*.bin\""
-                            " new_file = \"template.bin\" node_ident = \"node_generic\" node_param = {} } }\n" +
-                            SnkIlkCfg("Snk text", "text") + SnkIlkCfg("Snk binary", "binary") + "}\n";
+    const std::string cfg =
+        "module_array = { name = \"quorvex_gui_stdilk\""
+        " ident_array = { ident = \"ilk_multi\" } { ident = \"ilk_path\" } { ident = \"ilk_snk\" } }\n"
+        "res_folder_array = { path = \"res\" }\n"
+        "root = { ident = \"ilk_multi\" param = { child_array =\n"
+        "{ ident = \"ilk_path\" param = { desc = \"Copy of a template\" path_pat = \"*.bin\""
+        " new_file = \"template.bin\" node_ident = \"node_generic\" node_param = {} } }\n" +
+        SnkIlkCfg("Snk text", "text") + SnkIlkCfg("Snk binary", "binary") + "} }\n";
     ASSERT_TRUE(qvx_test::WriteFile(m_dir.Path("editor.snk"), cfg));
-    m_handler = new qvx_CEditorMsgHandler(nullptr);
-    m_editor.reset(new qvx_test::RelEditor(m_dir.Path("editor.snk"), m_dir.Path("res"), m_handler.Get()));
+    ASSERT_TRUE(m_session.Load(m_dir.Path("editor.snk"), qvx_CEditorSessionOptions()));
     ASSERT_EQ(m_handler->GetRecords().size(), 0u);
-    m_editor->CollectLeaves(m_leaves);
+    m_session.CollectLeaves(m_leaves);
     ASSERT_EQ(m_leaves.GetCnt(), 3);
   }
 
-  void TearDown() override {
-    m_leaves.RemoveAll();
-    m_editor.reset();
-  }
+  // The session's ilks go before the session does.
+  void TearDown() override { m_leaves.RemoveAll(); }
 
   // Makes leaf's new file at target (over old when it is not null) with faults set; answers
   // whether a fault point was hit. Checks everything a failed or a successful save promises.
@@ -107,8 +107,8 @@ class IoFaultSweep : public ::testing::Test {
 
   qvx_test::TempDir m_dir;
   qvx_test::TempDir m_out;
-  qvx_CUtilPtr<qvx_CEditorMsgHandler> m_handler;
-  std::unique_ptr<qvx_test::RelEditor> m_editor;
+  qvx_CUtilPtr<qvx_CEditorMsgHandler> m_handler{new qvx_CEditorMsgHandler(nullptr)};
+  qvx_CEditorSession m_session{m_handler.Get()};
   qvx_CUtilPtrArray<qvx_CGuiInterfIlk> m_leaves;
 };
 
