@@ -17,6 +17,7 @@
 #include "cli_context.h"
 #include "cli_msg_handler.h"
 #include "cli_platform.h"
+#include "cli_pool_alloc.h"
 #include "editor/editor_session.h"
 #include "quorvex_util/util_msg.h"
 
@@ -91,6 +92,7 @@ int Run(const GlobalArgs &global, const CommandArgs &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  qvx_CliInstallPoolAllocator();
   qvx_CliSetBinaryOutput();
   GlobalArgs global;
   CommandArgs args;

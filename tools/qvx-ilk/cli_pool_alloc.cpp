@@ -1,0 +1,81 @@
+#include "cli_pool_alloc.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "quorvex_sys/sys_alloc.h"
+
+namespace {
+
+constexpr std::size_t kHeader = 16;  // keeps blocks aligned as malloc's are
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kClassCnt = 32;  // classes of 16, 32, ... 512 bytes
+constexpr std::uint32_t kLarge = 0xFFFFFFFFu;
+constexpr std::size_t kSlabSize = 64 * 1024;
+
+struct FreeBlock {
+  FreeBlock *next;
+};
+
+FreeBlock *g_free[kClassCnt];
+
+void *Carve(std::size_t cls) {
+  const std::size_t blockSize = kHeader + (cls + 1) * kGrain;
+  char *slab = static_cast<char *>(std::malloc(kSlabSize));
+  if (!slab) return nullptr;
+  // The first block is the caller's; the rest of the slab goes onto the free list.
+  for (std::size_t at = blockSize; at + blockSize <= kSlabSize; at += blockSize) {
+    FreeBlock *block = reinterpret_cast<FreeBlock *>(slab + at);
+    block->next = g_free[cls];
+    g_free[cls] = block;
+  }
+  return slab;
+}
+
+void *PoolNew(std::size_t size) {
+  if (size == 0) size = 1;
+  if (size > kClassCnt * kGrain) {
+    if (size > SIZE_MAX - kHeader) return nullptr;
+    char *mem = static_cast<char *>(std::malloc(kHeader + size));
+    if (!mem) return nullptr;
+    *reinterpret_cast<std::uint32_t *>(mem) = kLarge;
+    return mem + kHeader;
+  }
+  const std::size_t cls = (size - 1) / kGrain;
+  char *mem;
+  if (g_free[cls]) {
+    mem = reinterpret_cast<char *>(g_free[cls]);
+    g_free[cls] = g_free[cls]->next;
+  } else {
+    mem = static_cast<char *>(Carve(cls));
+    if (!mem) return nullptr;
+  }
+  *reinterpret_cast<std::uint32_t *>(mem) = static_cast<std::uint32_t>(cls);
+  return mem + kHeader;
+}
+
+void PoolDelete(void *ptr) {
+  if (!ptr) return;
+  char *mem = static_cast<char *>(ptr) - kHeader;
+  const std::uint32_t cls = *reinterpret_cast<std::uint32_t *>(mem);
+  if (cls == kLarge) {
+    std::free(mem);
+    return;
+  }
+  FreeBlock *block = reinterpret_cast<FreeBlock *>(mem);
+  block->next = g_free[cls];
+  g_free[cls] = block;
+}
+
+}  // namespace
+
+void qvx_CliInstallPoolAllocator() {
+#if defined(__SANITIZE_ADDRESS__)
+  return;  // the sanitizer watches malloc's blocks; inside a slab it would see nothing
+#endif
+  qvx_SysNewFunc = PoolNew;
+  qvx_SysNewArrayFunc = PoolNew;
+  qvx_SysDeleteFunc = PoolDelete;
+  qvx_SysDeleteArrayFunc = PoolDelete;
+}

@@ -1,0 +1,13 @@
+// The program's allocator for the host's allocation pointers (qvx_SysNewFunc & co), installed
+// at the start of main before anything is allocated through them, and never taken back.
+//
+// Reading a document for detection makes and frees thousands of small blocks (fields, values,
+// strings), and the general allocator spent a third of a scan's time on them. Small blocks
+// (up to 512 bytes) come from free lists by size class, carved from 64 KB slabs that are kept
+// for the life of the process; larger ones go to malloc. Every block starts 16 bytes after a
+// header that names its class, so that the delete functions need no size. One thread only, as
+// the host's work runs on its calling thread. An address-sanitizer build keeps malloc, so that
+// the sanitizer still sees every block.
+#pragma once
+
+void qvx_CliInstallPoolAllocator();
