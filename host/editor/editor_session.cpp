@@ -6,6 +6,7 @@
 
 #include "editor/editor_generic_suppl.h"
 #include "editor/editor_res_finder.h"
+#include "quorvex_sys/sys_assert.h"
 #include "quorvex_util/util_file.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_extract.h"
@@ -50,6 +51,7 @@ void qvx_CEditorSession::Report(int severity, const char *ident, const char *tex
 }
 
 bool qvx_CEditorSession::Load(const std::string &cfgPath, const qvx_CEditorSessionOptions &options) {
+  QVX_ASSERT(m_cfgPath.empty());
   std::error_code error;
   const fs::path absPath = fs::absolute(fs::u8path(cfgPath), error);
   m_cfgPath = error ? cfgPath : absPath.u8string();

@@ -313,13 +313,19 @@ TEST(QvxIlkName, PrintsTheNameOfTextAndBinaryDocuments) {
 
 TEST(QvxIlkName, SettingANameKeepsCommentsAndLayout) {
   qvx_test::TempDir dir;
-  const std::string path = dir.Path("meshes/barrel.mesh");
-  Copy(kExample + "/assets/meshes/barrel.mesh", path);
-  const std::string before = qvx_test::ReadFile(path);
-  const Result result = RunIlk({"name", path, "big \"barrel\""});
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(qvx_test::ReadFile(path), Replaced(before, "\"barrel\"", "\"big \\\"barrel\\\"\""));
-  EXPECT_EQ(RunIlk({"name", path}).out, "big \"barrel\"\n");
+  Copy(kExample + "/assets/meshes/barrel.mesh", dir.Path("barrel.mesh"));
+  // A byte order mark shifts the first line's columns; line ends stay as they were.
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("bom.mesh"),
+                                  "\xEF\xBB\xBFname = \"barrel\" # first\r\nheader = { kind = \"mesh\" version = 3 }\r\n"
+                                  "bounds = 0.0 0.0 0.0 1.0 1.0 1.0\r\n"));
+  for (const char *file : {"barrel.mesh", "bom.mesh"}) {
+    const std::string path = dir.Path(file);
+    const std::string before = qvx_test::ReadFile(path);
+    const Result result = RunIlk({"name", path, "big \"barrel\""});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(qvx_test::ReadFile(path), Replaced(before, "\"barrel\"", "\"big \\\"barrel\\\"\""));
+    EXPECT_EQ(RunIlk({"name", path}).out, "big \"barrel\"\n");
+  }
 }
 
 TEST(QvxIlkName, SettingANameWritesABinaryDocumentInBinaryAndAMissingFieldCanonically) {

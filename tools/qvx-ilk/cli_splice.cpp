@@ -45,10 +45,11 @@ bool FindStrChanges(const qvx_CUtilSnkChunk *before, const qvx_CUtilSnkChunk *af
   return true;
 }
 
-// The byte offset of a 1-based line and column, or npos.
+// The byte offset of a 1-based line and column (in bytes, the first line's counted after a
+// byte order mark, as the reader counts them), or npos.
 std::size_t OffsetOf(const std::string &text, qvx_CUtilSnkPos pos) {
   if (pos.line < 1 || pos.col < 1) return std::string::npos;
-  std::size_t lineStart = 0;
+  std::size_t lineStart = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   for (std::int32_t line = 1; line < pos.line; ++line) {
     lineStart = text.find('\n', lineStart);
     if (lineStart == std::string::npos) return std::string::npos;

@@ -68,9 +68,14 @@ void qvx_CliWalk(qvx_CUtilMsgHandler *handler, const std::string &path, const qv
   const fs::path fsPath = fs::u8path(path);
   std::error_code error;
   const fs::file_status status = fs::status(fsPath, error);
-  if (status.type() == fs::file_type::not_found || (error && status.type() == fs::file_type::none)) {
+  if (status.type() == fs::file_type::not_found) {
     ReportPath(handler, "tools/qvx-ilk/cli_walk.no_such_path", "There is no such file or folder.", path,
                std::string());
+    return;
+  }
+  if (status.type() == fs::file_type::none) {
+    ReportPath(handler, "tools/qvx-ilk/cli_walk.cannot_reach", "The path cannot be reached: [1].", path,
+               error.message());
     return;
   }
   const fs::path abs = fs::absolute(fsPath, error);
