@@ -28,7 +28,7 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 // A kind as the output shows it, and how many files it claimed.
 struct Kind {
-  qvx_CGuiInterfIlk *ilk;
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk;
   std::string desc;
   std::string icon;
   long long cnt;
@@ -71,10 +71,10 @@ class Detection {
  private:
   Kind *KindOf(qvx_CGuiInterfIlk *ilk) {
     for (Kind &kind : m_kinds)
-      if (kind.ilk == ilk) return &kind;
+      if (kind.ilk.Get() == ilk) return &kind;
     qvx_CUtilStr icon, iconInfo;
     ilk->GetIcon(icon, iconInfo);
-    m_kinds.push_back(Kind{ilk, qvx_CliStdOf(ilk->GetDesc()), qvx_CliStdOf(icon), 0});
+    m_kinds.push_back(Kind{qvx_CUtilPtr<qvx_CGuiInterfIlk>(ilk), qvx_CliStdOf(ilk->GetDesc()), qvx_CliStdOf(icon), 0});
     return &m_kinds.back();
   }
 
