@@ -106,11 +106,15 @@ int main(int argc, char **argv) {
   app.fallthrough();
   // Paths start with '/' on Linux, and users pass them on Windows too: no "/option" forms.
   app.allow_windows_style_options(false);
-  app.add_option("--config", global.config, "The editor configuration (a snk document)")->capture_default_str();
+  app.add_option("--config", global.config, "The editor configuration (a snk document)")
+      ->type_name("FILE")
+      ->capture_default_str();
   app.add_option("--module", global.module,
-                 "Load the configuration's module from this file instead (its only one, or the one of this file name)");
+                 "Load the configuration's module from this file instead (its only one, or the one of this file name)")
+      ->type_name("PATH");
   app.add_option("--res", global.resFolders, "A resource folder searched before the configuration's (repeatable)")
-      ->allow_extra_args(false);
+      ->allow_extra_args(false)
+      ->type_name("DIR");
   app.add_flag("--json", global.json, "JSON output for detect and list");
 
   CLI::App *detect = app.add_subcommand(
