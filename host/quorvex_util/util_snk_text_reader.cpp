@@ -34,17 +34,18 @@ constexpr Tables MakeTables() {
   }
   for (int c = 'a'; c <= 'z'; ++c) t.cls[c] = kName;
   for (int c = 'A'; c <= 'Z'; ++c) t.cls[c] = kName;
-  t.cls['_'] = kName;
+  t.cls[static_cast<unsigned char>('_')] = kName;
   for (int c = '0'; c <= '9'; ++c) t.cls[c] = kNumber;
-  t.cls['-'] = kNumber;
-  t.cls['.'] = kNumber;
-  t.cls['"'] = kQuote;
-  t.cls['{'] = kOpen;
-  t.cls['}'] = kClose;
-  t.cls['#'] = kComment;
+  t.cls[static_cast<unsigned char>('-')] = kNumber;
+  t.cls[static_cast<unsigned char>('.')] = kNumber;
+  t.cls[static_cast<unsigned char>('"')] = kQuote;
+  t.cls[static_cast<unsigned char>('{')] = kOpen;
+  t.cls[static_cast<unsigned char>('}')] = kClose;
+  t.cls[static_cast<unsigned char>('#')] = kComment;
   const unsigned char ends[] = {' ', '\t', '\r', '\n', '{', '}', '"', '#'};
   for (unsigned char c : ends) t.delim[c] = true;
-  t.cls[' '] = t.cls['\t'] = t.cls['\r'] = t.cls['\n'] = kSpace;
+  const unsigned char spaces[] = {' ', '\t', '\r', '\n'};
+  for (unsigned char c : spaces) t.cls[c] = kSpace;
   return t;
 }
 
