@@ -53,8 +53,16 @@ void Rehash(std::size_t cap) {
   std::free(old);
 }
 
+// Room for live entries four times over: a rehash drops the removed marks, so that a long run
+// of allocations and frees (a fuzzer's) keeps the table at the size of what is live.
+std::size_t CapFor(std::size_t live) {
+  std::size_t cap = 1024;
+  while (cap < 4 * (live + 1)) cap *= 2;
+  return cap;
+}
+
 void Insert(void *mem, std::size_t size, bool isArray) {
-  if ((g_used + 1) * 2 > g_cap) Rehash(g_cap ? g_cap * 2 : 1024);
+  if ((g_used + 1) * 2 > g_cap) Rehash(CapFor(static_cast<std::size_t>(g_liveBlocks)));
   const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(mem);
   std::size_t at = SlotOf(key);
   while (g_slots[at].key > kRemoved) at = (at + 1) % g_cap;
