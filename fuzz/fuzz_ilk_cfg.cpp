@@ -4,10 +4,21 @@
 // ilk under it does all the editor's jobs on a fixed set of documents: detection by path and
 // by chunk, description, names read and set, new chunks, new files (into the work folder's
 // "out"), nodes, property editors, self-tests. A crash, a sanitizer report, an exception that
-// escapes, or anything the input leaves behind is a finding.
+// escapes, or anything the input leaves behind is a finding, and so is a broken promise:
+//   - a new chunk is claimed by its own ilk (a template that fails the ilk's conditions is
+//     dropped at Init);
+//   - a new file is made without an error report, or not at all; one that is made is the
+//     ilk's template: a snk ilk's reads back equal to its new chunk, a path ilk's copy holds
+//     the bytes of one of the templates;
+//   - a name that was set reads back, unless setting it reported an error.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "fuzz_editor.h"
@@ -32,6 +43,48 @@ const char *const kChunkTexts[] = {
     "",
 };
 
+[[noreturn]] void Broken(const std::string &what) {
+  std::fprintf(stderr, "fuzz_ilk_cfg: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::string &path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+// Makes leaf's new file in "out" and checks what came of it.
+void CheckNewFile(qvx_fuzz::FuzzEditor &editor, qvx_CGuiInterfIlk *leaf, int index) {
+  const std::string path = qvx_fuzz::WorkPath("out/new" + std::to_string(index));
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  const int errorsBefore = editor.Handler().GetCnt(qvx_UtilMsgSevError);
+  leaf->CreateNewFile(path.c_str());
+  const bool failed = editor.Handler().GetCnt(qvx_UtilMsgSevError) > errorsBefore;
+  if (!FileExists(path)) {
+    if (!failed && leaf->CanCreateNewFile()) Broken("no new file, and no error reported");
+    return;
+  }
+  if (failed) Broken("an error was reported, and the new file was made all the same");
+  if (!leaf->CanCreateNewFile()) Broken("a new file from an ilk that cannot make one");
+  const std::string bytes = ReadFile(path);
+  if (leaf->CanCreateNewChunk()) {
+    const qvx_CUtilPtr<qvx_CUtilSnkChunk> written = qvx_fuzz::ReadDoc(path.c_str(), bytes);
+    if (!written || !written->IsEqual(leaf->CreateNewChunk().Get())) Broken("the new file is not the ilk's template");
+    return;
+  }
+  bool isTemplate = false;
+  for (const char *name : {"res/templates/texture.png", "res/templates/script.lua"})
+    isTemplate = isTemplate || bytes == ReadFile(qvx_fuzz::WorkPath(name));
+  if (!isTemplate) Broken("the new file is a copy of no template");
+}
+
 void DoDocumentJobs(qvx_fuzz::FuzzEditor &editor, qvx_CGuiInterfIlk *root, qvx_CGuiInterfIlk *leaf, int index) {
   leaf->GetDesc();
   qvx_CUtilStr icon, info;
@@ -45,19 +98,23 @@ void DoDocumentJobs(qvx_fuzz::FuzzEditor &editor, qvx_CGuiInterfIlk *root, qvx_C
     const qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = qvx_fuzz::ReadDoc("chunk.snk", text);
     leaf->DetectByChunk(chunk.Get());
     leaf->GetChunkName(chunk.Get());
+    const int errorsBefore = editor.Handler().GetCnt(qvx_UtilMsgSevError);
     leaf->SetChunkName(chunk.Get(), "renamed");
-    leaf->GetChunkName(chunk.Get());
+    if (chunk && leaf->HasChunkName() && editor.Handler().GetCnt(qvx_UtilMsgSevError) == errorsBefore &&
+        leaf->GetChunkName(chunk.Get()) != "renamed")
+      Broken("a name was set without an error, and does not read back");
   }
   leaf->DetectByChunk(nullptr);
   leaf->GetChunkName(nullptr);
   leaf->SetChunkName(nullptr, "renamed");
   if (leaf->CanCreateNewChunk()) {
     const qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = leaf->CreateNewChunk();
+    if (!chunk) Broken("CanCreateNewChunk, and no new chunk");
+    if (leaf->DetectByChunk(chunk.Get()).Get() != leaf) Broken("a new chunk that its own ilk does not claim");
     root->DetectByChunk(chunk.Get());
     leaf->SetChunkName(chunk.Get(), "renamed");
   }
-  // New files go where the editor asks: into "out", over what the last input made there.
-  if (leaf->CanCreateNewFile() || index == 0) leaf->CreateNewFile(qvx_fuzz::WorkPath("out/new" + std::to_string(index)).c_str());
+  CheckNewFile(editor, leaf, index);
   qvx_CUtilSet<qvx_CUtilStr> tests;
   leaf->SelfTest(tests);
   editor.Handler().Clear();
