@@ -46,8 +46,11 @@
 constexpr int qvx_UtilFileRead = 2;
 constexpr int qvx_UtilFileMustExist = 8;
 
-// The largest file the host reads: 256 MiB.
-constexpr std::int64_t qvx_UtilFileMaxSize = 256LL * 1024 * 1024;
+// The largest file the host reads: 64 MiB. A read holds the whole file in one block and the
+// tree read from it takes a few times as much, in the 32-bit process that also holds the
+// user's work; 64 MiB stays well inside that address space, and far above any configuration
+// or document the editor reads.
+constexpr std::int64_t qvx_UtilFileMaxSize = 64LL * 1024 * 1024;
 
 class QVX_UTIL_API qvx_CUtilCachedFile : public qvx_CUtilStream {
  public:

@@ -77,6 +77,36 @@ TEST_F(CachedFileTest, SizeLimitHoldsAtTheLimitAndRefusesOneByteMore) {
   EXPECT_FALSE(OpenCached(path, qvx_UtilFileRead, 0)->IsFailed());
 }
 
+// The host's own limit, which every read that asks for no smaller one gets (-1), and which a
+// larger maxSize cannot raise. A sparse file of that size costs no disk.
+TEST_F(CachedFileTest, TheHostsLimitHoldsForEveryRead) {
+  const std::string atLimit = m_dir.Path("at_limit.bin");
+  const std::string pastLimit = m_dir.Path("past_limit.bin");
+  ASSERT_TRUE(qvx_test::WriteFile(atLimit, "head"));
+  ASSERT_TRUE(qvx_test::WriteFile(pastLimit, "head"));
+  fs::resize_file(fs::u8path(atLimit), static_cast<std::uintmax_t>(qvx_UtilFileMaxSize));
+  fs::resize_file(fs::u8path(pastLimit), static_cast<std::uintmax_t>(qvx_UtilFileMaxSize) + 1);
+  for (const std::int64_t maxSize : {std::int64_t(-1), qvx_UtilFileMaxSize + 100}) {
+    m_handler->Clear();
+    {
+      qvx_CUtilPtr<qvx_CUtilCachedFile> file = OpenCached(atLimit, qvx_UtilFileRead, maxSize);
+      int size = 0;
+      const char *data = file->GetMemContent(&size);
+      ASSERT_NE(data, nullptr) << Reports();
+      EXPECT_EQ(size, qvx_UtilFileMaxSize);
+      EXPECT_EQ(std::string(data, 4), "head");
+    }
+    // One byte more is refused.
+    qvx_CUtilPtr<qvx_CUtilCachedFile> file = OpenCached(pastLimit, qvx_UtilFileRead, maxSize);
+    EXPECT_TRUE(file->IsFailed());
+    EXPECT_EQ(ContentOf(file.Get()), "<none>");
+    const qvx_CUtilMsg msg = OnlyReport();
+    EXPECT_EQ(msg.m_ident, "util/stream/util_file.too_large");
+    EXPECT_EQ(msg.FormatText().GetStr(), "\"" + pastLimit + "\" is larger than the limit of " +
+                                             std::to_string(qvx_UtilFileMaxSize) + " bytes.");
+  }
+}
+
 #if defined(__linux__)
 // Files under /proc claim a size of 0 and hold more: only reading can tell how large they are,
 // which is the case of a file that grows while it is read.
