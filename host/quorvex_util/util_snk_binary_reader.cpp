@@ -9,19 +9,11 @@
 #include "quorvex_util/util_snk_syntax.h"
 #include "quorvex_util/util_snk_tree_builder.h"
 #include "quorvex_util/util_str_util.h"
+#include "util/cont/util_array.h"
 
 namespace {
 
 constexpr qvx_CUtilSnkPos kNoPos{0, 0};
-
-std::uint32_t LoadLe32(const unsigned char *p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint64_t LoadLe64(const unsigned char *p) {
-  return static_cast<std::uint64_t>(LoadLe32(p)) | static_cast<std::uint64_t>(LoadLe32(p + 4)) << 32;
-}
 
 class BinaryReader {
  public:
@@ -31,24 +23,20 @@ class BinaryReader {
         m_begin(reinterpret_cast<const unsigned char *>(data)),
         m_p(m_begin),
         m_end(m_begin + size),
-        m_builder(source, false) {}
+        m_builder(source, false, size) {}
 
   // Reads the whole document or up to the first error (reported); false after an error.
   bool ReadAll();
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> CloseAll() { return m_builder.CloseAll(); }
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> Finish() { return m_builder.Finish(); }
 
  private:
-  struct Name {
-    int offset;
-    int len;
-  };
-
   int Left() const { return static_cast<int>(m_end - m_p); }
   bool ReadVarint(int *value, const char *what);
   // A count of things that take at least bytesEach bytes each, checked against what is left.
   bool ReadCount(int *cnt, const char *what, int bytesEach);
   bool ReadChunkBody(int depth);
-  bool ReadFieldName(const unsigned char **name, int *len);
+  // The number of the next field's name, reading the name when it is new.
+  bool ReadFieldName(int *number);
   bool ReadVals(int kinds, int depth);
 
   bool Fail(const char *ident, const char *text, const qvx_CUtilStr &what, const unsigned char *at);
@@ -67,7 +55,8 @@ class BinaryReader {
   const unsigned char *m_p;
   const unsigned char *const m_end;
   qvx_CUtilSnkTreeBuilder m_builder;
-  qvx_CUtilSnkList<Name> m_names;
+  // The entry in the builder's name table of each name met so far, by number.
+  qvx_CUtilSnkList<int> m_names;
 };
 
 bool BinaryReader::ReadAll() {
@@ -116,19 +105,19 @@ bool BinaryReader::ReadCount(int *cnt, const char *what, int bytesEach) {
 }
 
 bool BinaryReader::ReadChunkBody(int depth) {
-  int fieldCnt;
+  int fieldCnt = 0;
   // A field takes two bytes at the least: its name number and its kinds.
   if (!ReadCount(&fieldCnt, "the number of fields", 2)) return false;
   for (int i = 0; i < fieldCnt; ++i) {
     const unsigned char *fieldAt = m_p;
-    const unsigned char *name = nullptr;
-    int len = 0;
-    if (!ReadFieldName(&name, &len)) return false;
+    int number = 0;
+    if (!ReadFieldName(&number)) return false;
+    const int name = m_names.data[number];
     qvx_CUtilSnkPos firstPos;
-    if (!m_builder.OpenField(reinterpret_cast<const char *>(name), len, kNoPos, &firstPos))
+    if (!m_builder.OpenField(name, kNoPos, &firstPos))
       return Fail("util/snk/util_snk_binary.duplicate_name",
                   "The field \"[1]\" at byte [2] is in its chunk already: names are unique within a chunk.",
-                  qvx_CUtilStr(reinterpret_cast<const char *>(name), len), fieldAt);
+                  m_builder.GetName(name), fieldAt);
     if (m_p == m_end) return Truncated("the kinds byte");
     const unsigned char *kindsAt = m_p;
     const int kinds = *m_p++;
@@ -138,57 +127,47 @@ bool BinaryReader::ReadChunkBody(int depth) {
   return true;
 }
 
-bool BinaryReader::ReadFieldName(const unsigned char **name, int *len) {
+bool BinaryReader::ReadFieldName(int *number) {
   const unsigned char *at = m_p;
-  int number;
-  if (!ReadVarint(&number, "a field name")) return false;
-  if (number < m_names.cnt) {
-    *name = m_begin + m_names.data[number].offset;
-    *len = m_names.data[number].len;
-    return true;
-  }
-  if (number > m_names.cnt) return BadData("a name number never given", at);
-  if (!ReadCount(len, "the bytes of a name", 1)) return false;
-  *name = m_p;
-  if (!qvx_UtilSnkIsName(reinterpret_cast<const char *>(m_p), *len))
+  if (!ReadVarint(number, "a field name")) return false;
+  if (*number < m_names.cnt) return true;
+  if (*number > m_names.cnt) return BadData("a name number never given", at);
+  int len = 0;
+  if (!ReadCount(&len, "the bytes of a name", 1)) return false;
+  const char *text = reinterpret_cast<const char *>(m_p);
+  if (!qvx_UtilSnkIsName(text, len))
     return Fail("util/snk/util_snk_binary.bad_name",
                 "The field name \"[1]\" at byte [2] is not a name: expected [A-Za-z_][A-Za-z0-9_]*, not true, false, "
                 "inf or nan.",
-                qvx_CUtilStr(reinterpret_cast<const char *>(m_p), *len > 40 ? 40 : *len), m_p);
-  m_names.Push(Name{static_cast<int>(m_p - m_begin), *len});
-  m_p += *len;
+                qvx_CUtilStr(text, len > 40 ? 40 : len), m_p);
+  m_names.Reserve(m_names.cnt + 1);
+  m_names.Push(m_builder.InternName(text, len));
+  m_p += len;
   return true;
 }
 
 bool BinaryReader::ReadVals(int kinds, int depth) {
-  int cnt;
+  int cnt = 0;
   const unsigned char *at = m_p;
   if (kinds & qvx_UtilSnkBinaryKindInts) {
     if (!ReadCount(&cnt, "ints", 4)) return false;
     if (cnt == 0) return BadData("a kind without values", at);
-    for (int i = 0; i < cnt; ++i, m_p += 4) {
-      const std::uint32_t bits = LoadLe32(m_p);
-      m_builder.AddInt(bits <= 0x7FFFFFFFu ? static_cast<std::int32_t>(bits) : -static_cast<std::int32_t>(~bits) - 1,
-                       kNoPos);
-    }
+    m_builder.AddIntsLe(m_p, cnt);
+    m_p += 4LL * cnt;
   }
   at = m_p;
   if (kinds & qvx_UtilSnkBinaryKindFloats) {
     if (!ReadCount(&cnt, "floats", 8)) return false;
     if (cnt == 0) return BadData("a kind without values", at);
-    for (int i = 0; i < cnt; ++i, m_p += 8) {
-      const std::uint64_t bits = LoadLe64(m_p);
-      double value;
-      std::memcpy(&value, &bits, sizeof value);
-      m_builder.AddFloat(value, kNoPos);
-    }
+    m_builder.AddFloatsLe(m_p, cnt);
+    m_p += 8LL * cnt;
   }
   at = m_p;
   if (kinds & qvx_UtilSnkBinaryKindStrs) {
     if (!ReadCount(&cnt, "strings", 1)) return false;
     if (cnt == 0) return BadData("a kind without values", at);
     for (int i = 0; i < cnt; ++i) {
-      int len;
+      int len = 0;
       if (!ReadCount(&len, "the bytes of a string", 1)) return false;
       m_builder.AddStr(reinterpret_cast<const char *>(m_p), len, kNoPos);
       m_p += len;
@@ -226,5 +205,5 @@ qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkBinaryReader::Read(qvx_CUtilMsgHandl
                                                                bool keepPartial) {
   BinaryReader reader(handler, source, data, size > 0 ? size : 0);
   if (!reader.ReadAll() && !keepPartial) return nullptr;
-  return reader.CloseAll();
+  return reader.Finish();
 }

@@ -6,6 +6,7 @@
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_binary_format.h"
 #include "quorvex_util/util_snk_list.h"
+#include "quorvex_util/util_snk_make.h"
 #include "quorvex_util/util_snk_str_table.h"
 #include "quorvex_util/util_snk_stream_out.h"
 #include "quorvex_util/util_snk_syntax.h"
@@ -48,11 +49,8 @@ class BinaryWriter {
   const qvx_CUtilStr &m_info;
   qvx_CUtilStream *m_stream;
   qvx_CUtilSnkStreamOut m_out;
-  // Names get their numbers in the order they are first written; the table finds a name again
-  // and m_numbers holds the number of each of its entries.
   qvx_CUtilSnkStrTable m_names;
-  qvx_CUtilSnkList<int> m_numbers;
-  int m_nameCnt;
+  int m_nameCnt;  // names written so far
 };
 
 bool BinaryWriter::WriteChunk(const qvx_CUtilSnkChunk *chunk, int depth) {
@@ -83,10 +81,10 @@ bool BinaryWriter::WriteChunk(const qvx_CUtilSnkChunk *chunk, int depth) {
     }
     if (strs) {
       Varint(strs);
-      const qvx_CUtilStr *values = field->GetStrArray().GetData();
       for (int k = 0; k < strs; ++k) {
-        Varint(values[k].GetLen());
-        m_out.Append(values[k].GetStr(), values[k].GetLen());
+        const qvx_CUtilSnkMake::Text text = qvx_CUtilSnkMake::TextAt(field, k);
+        Varint(text.len);
+        m_out.Append(text.text, text.len);
       }
     }
     if (chunks) {
@@ -109,15 +107,13 @@ bool BinaryWriter::WriteName(const qvx_CUtilStr &name) {
                 "The field name \"[1]\" cannot be written: a name is [A-Za-z_][A-Za-z0-9_]*, and not true, false, "
                 "inf or nan.",
                 name);
-  int entry;
-  m_names.Intern(name.GetStr(), name.GetLen(), &entry);
-  if (entry >= 0 && entry < m_numbers.cnt) {
-    Varint(m_numbers.data[entry]);
+  // Names get their numbers in the order they are first written, as the table numbers its
+  // entries. (A name that the table could not place gets an entry, and so a number, each time.)
+  const int entry = m_names.Intern(name.GetStr(), name.GetLen());
+  if (entry < m_nameCnt) {
+    Varint(entry);
     return true;
   }
-  // A new name: the next number, then its text. (A name the table could not store is written
-  // out each time, and each time takes a number of its own.)
-  if (entry >= 0) m_numbers.Push(m_nameCnt);
   Varint(m_nameCnt++);
   Varint(name.GetLen());
   m_out.Append(name.GetStr(), name.GetLen());

@@ -6,6 +6,7 @@
 
 #include "quorvex_util/util_snk_hash.h"
 #include "quorvex_util/util_snk_make.h"
+#include "quorvex_util/util_snk_store.h"
 #include "quorvex_util/util_str_buf.h"
 
 namespace {
@@ -13,10 +14,7 @@ namespace {
 // Chunks of up to this many fields are searched one by one; larger ones get an index.
 constexpr int kLinearSearchMax = 8;
 
-bool HasName(const qvx_CUtilSnkField *field, const qvx_CUtilCoStr &name) {
-  const qvx_CUtilStr &own = field->GetName();
-  return name.Equals(own.GetStr(), own.GetLen());
-}
+bool HasName(const qvx_CUtilStr &own, const qvx_CUtilCoStr &name) { return name.Equals(own.GetStr(), own.GetLen()); }
 
 std::uint32_t SlotHash(const char *text, int len) { return qvx_UtilSnkHash(text, len, qvx_UtilSnkHashSeed()); }
 
@@ -25,24 +23,22 @@ bool FloatsEqual(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-template <class T>
-bool ListsEqual(const T *a, const T *b, int cnt) {
-  return cnt == 0 || std::memcmp(a, b, sizeof(T) * static_cast<std::size_t>(cnt)) == 0;
-}
-
 bool FieldsEqual(const qvx_CUtilSnkField *a, const qvx_CUtilSnkField *b) {
-  if (a->GetName() != b->GetName()) return false;
-  const qvx_CUtilSnkMake::Vals va = qvx_CUtilSnkMake::ValsOf(a);
-  const qvx_CUtilSnkMake::Vals vb = qvx_CUtilSnkMake::ValsOf(b);
-  if (va.intCnt != vb.intCnt || va.floatCnt != vb.floatCnt || va.strCnt != vb.strCnt ||
-      va.chunkRoom != vb.chunkRoom)
+  if (a->GetName() != b->GetName() || a->GetIntCnt() != b->GetIntCnt() || a->GetFloatCnt() != b->GetFloatCnt() ||
+      a->GetStrCnt() != b->GetStrCnt() || a->GetChunkCnt() != b->GetChunkCnt())
     return false;
-  if (!ListsEqual(va.ints, vb.ints, va.intCnt)) return false;
-  for (int i = 0; i < va.floatCnt; ++i)
-    if (!FloatsEqual(va.floats[i], vb.floats[i])) return false;
-  for (int i = 0; i < va.strCnt; ++i)
-    if (va.strs[i] != vb.strs[i]) return false;
-  for (int i = 0; i < va.chunkRoom; ++i)
+  for (int i = 0; i < a->GetIntCnt(); ++i)
+    if (a->GetIntAt(i) != b->GetIntAt(i)) return false;
+  for (int i = 0; i < a->GetFloatCnt(); ++i)
+    if (!FloatsEqual(a->GetFloatAt(i), b->GetFloatAt(i))) return false;
+  // Compared as bytes, so that neither field has to make its strings.
+  for (int i = 0; i < a->GetStrCnt(); ++i) {
+    const qvx_CUtilSnkMake::Text ta = qvx_CUtilSnkMake::TextAt(a, i);
+    const qvx_CUtilSnkMake::Text tb = qvx_CUtilSnkMake::TextAt(b, i);
+    if (ta.len != tb.len || (ta.len > 0 && std::memcmp(ta.text, tb.text, static_cast<std::size_t>(ta.len)) != 0))
+      return false;
+  }
+  for (int i = 0; i < a->GetChunkCnt(); ++i)
     if (!a->GetChunkAt(i)->IsEqual(b->GetChunkAt(i))) return false;
   return true;
 }
@@ -60,22 +56,34 @@ qvx_CUtilStr qvx_UtilSnkInfoOf(const qvx_CUtilStr &source, qvx_CUtilSnkPos pos) 
   return info.ToStr();
 }
 
-qvx_CUtilSnkChunk::qvx_CUtilSnkChunk() noexcept : m_pos{0, 0} {}
+qvx_CUtilSnkChunk::qvx_CUtilSnkChunk() noexcept : m_store(nullptr), m_rec(0), m_pos{0, 0} {}
 
 qvx_CUtilSnkChunk::~qvx_CUtilSnkChunk() {
-  for (int i = 0; i < m_fields.cnt; ++i) m_fields.data[i]->RefRelease();
+  for (int i = 0; i < m_fields.cnt; ++i) qvx_CUtilPtrBase::RefReleaseOf(m_fields.data[i]);
+  if (m_store) m_store->Release();
 }
 
 int qvx_CUtilSnkChunk::GetFieldCnt() const noexcept { return m_fields.cnt; }
 
+const qvx_CUtilStr &qvx_CUtilSnkChunk::NameAt(int index) const noexcept {
+  const qvx_CUtilSnkField *field = m_fields.data[index];
+  return field ? field->GetName() : m_store->GetName(m_store->GetFieldRec(m_rec, index));
+}
+
 qvx_CUtilSnkField *qvx_CUtilSnkChunk::GetFieldAt(int index) const {
   if (index < 0 || index >= m_fields.cnt) qvx_UtilArrayThrowOutOfRange("GetFieldAt", m_fields.cnt, index);
-  return m_fields.data[index];
+  qvx_CUtilSnkField *&slot = m_fields.data[index];
+  if (!slot) {
+    const qvx_CUtilPtr<qvx_CUtilSnkField> made = m_store->MakeField(m_store->GetFieldRec(m_rec, index));
+    slot = made.Get();
+    slot->RefAdd();
+  }
+  return slot;
 }
 
 qvx_CUtilSnkField *qvx_CUtilSnkChunk::FindField(const qvx_CUtilCoStr &name) const {
   const int index = FindFieldIndex(name);
-  return index < 0 ? nullptr : m_fields.data[index];
+  return index < 0 ? nullptr : GetFieldAt(index);
 }
 
 int qvx_CUtilSnkChunk::FindFieldIndex(const qvx_CUtilCoStr &name) const {
@@ -83,14 +91,14 @@ int qvx_CUtilSnkChunk::FindFieldIndex(const qvx_CUtilCoStr &name) const {
   if (m_index.cap == 0 || m_index.cnt != m_fields.cnt) {
     // A small chunk, or no memory for the index: one by one.
     for (int i = 0; i < m_fields.cnt; ++i)
-      if (HasName(m_fields.data[i], name)) return i;
+      if (HasName(NameAt(i), name)) return i;
     return -1;
   }
   const std::uint32_t mask = static_cast<std::uint32_t>(m_index.cap) - 1;
   for (std::uint32_t slot = SlotHash(name.GetStr(), name.GetLen()) & mask;; slot = (slot + 1) & mask) {
     const std::int32_t entry = m_index.data[slot];
     if (entry == 0) return -1;
-    if (HasName(m_fields.data[entry - 1], name)) return entry - 1;
+    if (HasName(NameAt(entry - 1), name)) return entry - 1;
   }
 }
 
@@ -113,7 +121,7 @@ void qvx_CUtilSnkChunk::IndexFields() const {
   }
   const std::uint32_t mask = static_cast<std::uint32_t>(m_index.cap) - 1;
   for (int i = m_index.cnt; i < cnt; ++i) {
-    const qvx_CUtilStr &name = m_fields.data[i]->GetName();
+    const qvx_CUtilStr &name = NameAt(i);
     std::uint32_t slot = SlotHash(name.GetStr(), name.GetLen()) & mask;
     while (m_index.data[slot] != 0) slot = (slot + 1) & mask;
     m_index.data[slot] = i + 1;
@@ -123,7 +131,7 @@ void qvx_CUtilSnkChunk::IndexFields() const {
 
 qvx_CUtilSnkField *qvx_CUtilSnkChunk::ObtainField(const qvx_CUtilCoStr &name, qvx_CUtilSnkPos pos) {
   const int index = FindFieldIndex(name);
-  if (index >= 0) return m_fields.data[index];
+  if (index >= 0) return GetFieldAt(index);
   m_fields.Reserve(m_fields.cnt + 1);
   qvx_CUtilSnkField *field = new qvx_CUtilSnkField(qvx_CUtilStr(name.GetStr(), name.GetLen()), m_source, pos);
   qvx_CUtilSnkMake::AppendField(this, field);
@@ -140,6 +148,6 @@ bool qvx_CUtilSnkChunk::IsEqual(const qvx_CUtilSnkChunk *other) const {
   if (other == this) return true;
   if (m_fields.cnt != other->m_fields.cnt) return false;
   for (int i = 0; i < m_fields.cnt; ++i)
-    if (!FieldsEqual(m_fields.data[i], other->m_fields.data[i])) return false;
+    if (!FieldsEqual(GetFieldAt(i), other->GetFieldAt(i))) return false;
   return true;
 }

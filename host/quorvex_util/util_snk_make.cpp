@@ -1,81 +1,44 @@
 #include "quorvex_util/util_snk_make.h"
 
-#include <climits>
-#include <cstddef>
 #include <cstring>
-#include <new>
+
+#include "quorvex_util/util_snk_store.h"
 
 namespace {
 
-// Sums element counts times sizes; throws std::bad_alloc rather than wrap.
-class RoomSize {
- public:
-  explicit RoomSize(std::size_t start) : m_total(start) {}
-  std::size_t Add(int cnt, std::size_t elemSize) {
-    const std::size_t at = m_total;
-    if (cnt < 0) throw std::bad_alloc();
-    const unsigned long long bytes = static_cast<unsigned long long>(cnt) * elemSize;
-    if (bytes > static_cast<unsigned long long>(INT_MAX) || m_total > SIZE_MAX - bytes ||
-        m_total + bytes > static_cast<std::size_t>(INT_MAX))
-      throw std::bad_alloc();
-    m_total += static_cast<std::size_t>(bytes);
-    return at;
-  }
-  std::size_t GetTotal() const { return m_total; }
-
- private:
-  std::size_t m_total;
-};
-
-// Where the room starts: after the object, at an alignment that suits doubles and pointers.
-constexpr std::size_t RoomStart(std::size_t objectSize) { return (objectSize + 7) / 8 * 8; }
-
 template <class T>
-void FillList(qvx_CUtilSnkList<T> &list, char *mem, std::size_t at, const T *vals, int cnt) noexcept {
-  list.UseRoom(reinterpret_cast<T *>(mem + at), cnt);
-  if (cnt > 0) std::memcpy(list.data, vals, sizeof(T) * static_cast<std::size_t>(cnt));
-  list.cnt = cnt;
+void CopyInto(T *to, const T *from, int cnt) {
+  if (cnt > 0) std::memcpy(to, from, sizeof(T) * static_cast<std::size_t>(cnt));
 }
 
 }  // namespace
 
 qvx_CUtilPtr<qvx_CUtilSnkField> qvx_CUtilSnkMake::NewField(const qvx_CUtilStr &name, const qvx_CUtilStr &source,
                                                            qvx_CUtilSnkPos pos, const Vals &vals) {
-  // Eight-byte elements first, so that every list is aligned.
-  RoomSize room(RoomStart(sizeof(qvx_CUtilSnkField)));
-  const std::size_t floatsAt = room.Add(vals.floatCnt, sizeof(double));
-  const std::size_t chunksAt = room.Add(vals.chunkRoom, sizeof(qvx_CUtilSnkChunk *));
-  const std::size_t intPosAt = room.Add(vals.intPosCnt, sizeof(qvx_CUtilSnkPos));
-  const std::size_t floatPosAt = room.Add(vals.floatPosCnt, sizeof(qvx_CUtilSnkPos));
-  const std::size_t strPosAt = room.Add(vals.strPosCnt, sizeof(qvx_CUtilSnkPos));
-  const std::size_t intsAt = room.Add(vals.intCnt, sizeof(std::int32_t));
-
-  char *mem = static_cast<char *>(qvx_CUtilSnkField::operator new(room.GetTotal()));
-  // The constructor cannot throw, so the block cannot be lost between here and the pointer.
-  qvx_CUtilPtr<qvx_CUtilSnkField> field(::new (mem) qvx_CUtilSnkField(name, source, pos));
-  FillList(field->m_floats, mem, floatsAt, vals.floats, vals.floatCnt);
-  field->m_chunks.UseRoom(reinterpret_cast<qvx_CUtilSnkChunk **>(mem + chunksAt), vals.chunkRoom);
-  FillList(field->m_intPos, mem, intPosAt, vals.intPos, vals.intPosCnt);
-  FillList(field->m_floatPos, mem, floatPosAt, vals.floatPos, vals.floatPosCnt);
-  FillList(field->m_strPos, mem, strPosAt, vals.strPos, vals.strPosCnt);
-  FillList(field->m_ints, mem, intsAt, vals.ints, vals.intCnt);
-  if (vals.strCnt > 0) {
-    field->m_strs.SetAllocCnt(vals.strCnt);
-    field->m_strs.SetCnt(vals.strCnt);
-    for (int i = 0; i < vals.strCnt; ++i) field->m_strs.SetAt(i, vals.strs[i]);
+  using Field = qvx_CUtilSnkField;
+  qvx_CUtilPtr<Field> field(new Field(name, source, pos));
+  const std::int32_t caps[Field::kKindCnt] = {vals.intCnt, vals.floatCnt, vals.strCnt, vals.chunkCnt};
+  const unsigned posMask = (vals.intPos && vals.intCnt ? 1u << Field::kInts : 0u) |
+                           (vals.floatPos && vals.floatCnt ? 1u << Field::kFloats : 0u) |
+                           (vals.strPos && vals.strCnt ? 1u << Field::kStrs : 0u);
+  field->m_strs.SetAllocCnt(vals.strCnt);
+  field->Relayout(caps, posMask);
+  CopyInto(field->ListOf<std::int32_t>(Field::kPartInts), vals.ints, vals.intCnt);
+  CopyInto(field->ListOf<double>(Field::kPartFloats), vals.floats, vals.floatCnt);
+  if (posMask & (1u << Field::kInts)) CopyInto(field->ListOf<qvx_CUtilSnkPos>(Field::kPartIntPos), vals.intPos, vals.intCnt);
+  if (posMask & (1u << Field::kFloats))
+    CopyInto(field->ListOf<qvx_CUtilSnkPos>(Field::kPartFloatPos), vals.floatPos, vals.floatCnt);
+  if (posMask & (1u << Field::kStrs)) CopyInto(field->ListOf<qvx_CUtilSnkPos>(Field::kPartStrPos), vals.strPos, vals.strCnt);
+  field->m_cnt[Field::kInts] = vals.intCnt;
+  field->m_cnt[Field::kFloats] = vals.floatCnt;
+  for (int i = 0; i < vals.strCnt; ++i) field->m_strs.InsertBack(vals.strs[i]);
+  qvx_CUtilSnkChunk **chunks = field->ListOf<qvx_CUtilSnkChunk *>(Field::kPartChunks);
+  for (int i = 0; i < vals.chunkCnt; ++i) {
+    chunks[i] = vals.chunks[i];
+    chunks[i]->RefAdd();
+    field->m_cnt[Field::kChunks] = i + 1;
   }
   return field;
-}
-
-qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkMake::NewChunk(const qvx_CUtilStr &source, qvx_CUtilSnkPos pos,
-                                                           int fieldRoom) {
-  RoomSize room(RoomStart(sizeof(qvx_CUtilSnkChunk)));
-  const std::size_t fieldsAt = room.Add(fieldRoom, sizeof(qvx_CUtilSnkField *));
-  char *mem = static_cast<char *>(qvx_CUtilSnkChunk::operator new(room.GetTotal()));
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk(::new (mem) qvx_CUtilSnkChunk());
-  chunk->m_fields.UseRoom(reinterpret_cast<qvx_CUtilSnkField **>(mem + fieldsAt), fieldRoom);
-  chunk->SetLoc(source, pos);
-  return chunk;
 }
 
 void qvx_CUtilSnkMake::AppendField(qvx_CUtilSnkChunk *chunk, qvx_CUtilSnkField *field) {
@@ -83,20 +46,41 @@ void qvx_CUtilSnkMake::AppendField(qvx_CUtilSnkChunk *chunk, qvx_CUtilSnkField *
   field->RefAdd();
 }
 
-qvx_CUtilSnkMake::Vals qvx_CUtilSnkMake::ValsOf(const qvx_CUtilSnkField *field) noexcept {
+qvx_CUtilSnkMake::Vals qvx_CUtilSnkMake::ValsOf(const qvx_CUtilSnkField *field) {
+  using Field = qvx_CUtilSnkField;
+  const qvx_CUtilArray<qvx_CUtilStr> &strs = field->GetStrArray();
   Vals vals;
-  vals.ints = field->m_ints.data;
-  vals.intCnt = field->m_ints.cnt;
-  vals.intPos = field->m_intPos.data;
-  vals.intPosCnt = field->m_intPos.cnt;
-  vals.floats = field->m_floats.data;
-  vals.floatCnt = field->m_floats.cnt;
-  vals.floatPos = field->m_floatPos.data;
-  vals.floatPosCnt = field->m_floatPos.cnt;
-  vals.strs = field->m_strs.GetData();
-  vals.strCnt = field->m_strs.GetCnt();
-  vals.strPos = field->m_strPos.data;
-  vals.strPosCnt = field->m_strPos.cnt;
-  vals.chunkRoom = field->m_chunks.cnt;
+  vals.intCnt = field->GetIntCnt();
+  vals.floatCnt = field->GetFloatCnt();
+  vals.strs = strs.GetData();
+  vals.strCnt = strs.GetCnt();
+  if (const qvx_CUtilSnkStore *store = field->m_store) {
+    const qvx_CUtilSnkStore::FieldRec &rec = store->GetField(field->m_rec);
+    vals.ints = store->m_ints.data + rec.first[Field::kInts];
+    vals.floats = store->m_floats.data + rec.first[Field::kFloats];
+    if (store->HasPos()) {
+      vals.intPos = store->m_intPos.data + rec.first[Field::kInts];
+      vals.floatPos = store->m_floatPos.data + rec.first[Field::kFloats];
+      vals.strPos = store->m_strPos.data + rec.first[Field::kStrs];
+    }
+    return vals;
+  }
+  const unsigned mask = field->m_posMask;
+  vals.ints = field->ListOf<std::int32_t>(Field::kPartInts);
+  vals.floats = field->ListOf<double>(Field::kPartFloats);
+  vals.intPos = (mask & (1u << Field::kInts)) ? field->ListOf<qvx_CUtilSnkPos>(Field::kPartIntPos) : nullptr;
+  vals.floatPos = (mask & (1u << Field::kFloats)) ? field->ListOf<qvx_CUtilSnkPos>(Field::kPartFloatPos) : nullptr;
+  vals.strPos = (mask & (1u << Field::kStrs)) ? field->ListOf<qvx_CUtilSnkPos>(Field::kPartStrPos) : nullptr;
   return vals;
+}
+
+qvx_CUtilSnkMake::Text qvx_CUtilSnkMake::TextAt(const qvx_CUtilSnkField *field, int index) noexcept {
+  if (!field->m_strsMade) {
+    const qvx_CUtilSnkStore *store = field->m_store;
+    const qvx_CUtilSnkStore::Text &text =
+        store->m_texts.data[store->GetField(field->m_rec).first[qvx_CUtilSnkField::kStrs] + index];
+    return Text{store->m_bytes.data + text.offset, text.len};
+  }
+  const qvx_CUtilStr &str = field->m_strs.GetData()[index];
+  return Text{str.GetStr(), str.GetLen()};
 }

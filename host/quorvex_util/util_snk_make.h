@@ -1,11 +1,6 @@
-// qvx_CUtilSnkMake: makes snk chunks and fields in one allocation each, with room after the
-// object for exactly the values (or fields) it is going to hold, so that reading or copying a
-// tree costs one allocation per chunk and per field, plus the string list and the texts of a
-// field's strings. Internal to quorvex_util: the readers and the copy use it.
-//
-// What is made is an ordinary chunk or field: it grows beyond its room like any other (its list
-// then takes a block of its own) and is freed with the room in one piece. Everything throws
-// std::bad_alloc when memory runs out, leaving nothing behind.
+// qvx_CUtilSnkMake: makes a field with its values in one go, and reads a field's values in
+// place, whether the field shows a document's store or holds its own. Internal to
+// quorvex_util: the copy, the comparison and the writers use it.
 #pragma once
 
 #include <cstdint>
@@ -16,32 +11,38 @@
 
 class qvx_CUtilSnkMake {
  public:
-  // The values a new field starts with. Each list is cnt elements at its pointer (which may be
-  // null when cnt is 0); a position list may be shorter than its value list (the positions of
-  // the first values). chunkRoom only makes room: chunk values are added with AddChunk.
+  // A field's values: each list is cnt elements at its pointer (null when cnt is 0); a
+  // position list is null or as long as its value list. Chunk values hold their references
+  // where they come from; a field made from these takes one of its own to each.
   struct Vals {
-    const std::int32_t *ints;
-    int intCnt;
-    const qvx_CUtilSnkPos *intPos;
-    int intPosCnt;
-    const double *floats;
-    int floatCnt;
-    const qvx_CUtilSnkPos *floatPos;
-    int floatPosCnt;
-    const qvx_CUtilStr *strs;
-    int strCnt;
-    const qvx_CUtilSnkPos *strPos;
-    int strPosCnt;
-    int chunkRoom;
+    const std::int32_t *ints = nullptr;
+    int intCnt = 0;
+    const qvx_CUtilSnkPos *intPos = nullptr;
+    const double *floats = nullptr;
+    int floatCnt = 0;
+    const qvx_CUtilSnkPos *floatPos = nullptr;
+    const qvx_CUtilStr *strs = nullptr;
+    int strCnt = 0;
+    const qvx_CUtilSnkPos *strPos = nullptr;
+    qvx_CUtilSnkChunk *const *chunks = nullptr;
+    int chunkCnt = 0;
+  };
+  // The bytes of a string value.
+  struct Text {
+    const char *text;
+    int len;
   };
 
+  // A field of its own holding vals, in one block of exactly their size. Throws
+  // std::bad_alloc, leaving nothing behind.
   static qvx_CUtilPtr<qvx_CUtilSnkField> NewField(const qvx_CUtilStr &name, const qvx_CUtilStr &source,
                                                   qvx_CUtilSnkPos pos, const Vals &vals);
-  // A chunk without fields, with room for fieldRoom of them.
-  static qvx_CUtilPtr<qvx_CUtilSnkChunk> NewChunk(const qvx_CUtilStr &source, qvx_CUtilSnkPos pos, int fieldRoom);
   // Appends field to chunk, taking a reference, without looking for a field of the same name:
-  // the caller has made sure there is none.
+  // the caller has made sure there is none. Throws std::bad_alloc.
   static void AppendField(qvx_CUtilSnkChunk *chunk, qvx_CUtilSnkField *field);
-  // The values of field as they stand (chunkRoom: its number of chunk values).
-  static Vals ValsOf(const qvx_CUtilSnkField *field) noexcept;
+
+  // The values of field as they stand (its strings made; chunks are left out: GetChunkAt).
+  static Vals ValsOf(const qvx_CUtilSnkField *field);
+  // The bytes of string value index, without making the field's strings.
+  static Text TextAt(const qvx_CUtilSnkField *field, int index) noexcept;
 };

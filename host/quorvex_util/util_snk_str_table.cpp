@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "quorvex_sys/sys_alloc.h"
 #include "quorvex_util/util_snk_hash.h"
 
 namespace {
@@ -17,9 +18,7 @@ qvx_CUtilSnkStrTable::qvx_CUtilSnkStrTable() noexcept : m_seed(qvx_UtilSnkHashSe
 
 qvx_CUtilSnkStrTable::~qvx_CUtilSnkStrTable() {}
 
-qvx_CUtilStr qvx_CUtilSnkStrTable::Intern(const char *text, int len, int *entry) {
-  *entry = -1;
-  if (len <= 0) return qvx_CUtilStr();
+int qvx_CUtilSnkStrTable::Intern(const char *text, int len) {
   const int cnt = m_entries.GetCnt();
   if (2LL * (cnt + 1) > m_slots.cap) Grow();
   const std::uint32_t hash = qvx_UtilSnkHash(text, len, m_seed);
@@ -32,26 +31,29 @@ qvx_CUtilStr qvx_CUtilSnkStrTable::Intern(const char *text, int len, int *entry)
     if (at == 0) break;
     const Entry &known = entries[at - 1];
     if (known.hash == hash && known.str.GetLen() == len &&
-        std::memcmp(known.str.GetStr(), text, static_cast<std::size_t>(len)) == 0) {
-      *entry = at - 1;
-      return known.str;
-    }
+        (len == 0 || std::memcmp(known.str.GetStr(), text, static_cast<std::size_t>(len)) == 0))
+      return at - 1;
   }
-  qvx_CUtilStr str(text, len);
-  if (distance > kMaxProbe) return str;
+  const bool findable = distance <= kMaxProbe;
+  const int entry = Add(text, len, hash, findable);
+  if (findable) m_slots.data[slot] = entry + 1;
+  return entry;
+}
+
+int qvx_CUtilSnkStrTable::Add(const char *text, int len, std::uint32_t hash, bool findable) {
+  const int cnt = m_entries.GetCnt();
   m_marks.Reserve(cnt + 1);
   Entry added;
-  added.str = str;
+  added.str = qvx_CUtilStr(text, len);
   added.hash = hash;
+  added.findable = findable;
   m_entries.InsertBack(added);
   m_marks.Push(0);
-  m_slots.data[slot] = cnt + 1;
-  *entry = cnt;
-  return str;
+  return cnt;
 }
 
 void qvx_CUtilSnkStrTable::Grow() {
-  const long long cap = m_slots.cap ? 2LL * m_slots.cap : 256;
+  const long long cap = m_slots.cap ? 2LL * m_slots.cap : 64;
   if (cap > INT_MAX) throw std::bad_alloc();
   qvx_CUtilSnkList<std::int32_t> slots;
   slots.Reserve(static_cast<int>(cap));
@@ -59,6 +61,7 @@ void qvx_CUtilSnkStrTable::Grow() {
   const std::uint32_t mask = static_cast<std::uint32_t>(slots.cap) - 1;
   const Entry *entries = m_entries.GetData();
   for (int i = 0; i < m_entries.GetCnt(); ++i) {
+    if (!entries[i].findable) continue;
     std::uint32_t slot = entries[i].hash & mask;
     while (slots.data[slot] != 0) slot = (slot + 1) & mask;
     slots.data[slot] = i + 1;
@@ -73,4 +76,15 @@ void qvx_CUtilSnkStrTable::Grow() {
   slots.data = data;
   slots.cap = oldCap;
   slots.owned = owned;
+}
+
+void qvx_CUtilSnkStrTable::DropLookup() noexcept {
+  if (m_slots.owned) qvx_SysDeleteArrayFunc(m_slots.data);
+  m_slots.data = nullptr;
+  m_slots.cnt = m_slots.cap = 0;
+  m_slots.owned = false;
+  if (m_marks.owned) qvx_SysDeleteArrayFunc(m_marks.data);
+  m_marks.data = nullptr;
+  m_marks.cnt = m_marks.cap = 0;
+  m_marks.owned = false;
 }

@@ -1,12 +1,12 @@
-// qvx_CUtilSnkStrTable: the strings of one document being read, each text stored once, so that
-// a name or a value that comes back a thousand times costs one allocation and every copy shares
-// it. Internal to quorvex_util; a table lives for one read.
+// qvx_CUtilSnkStrTable: the distinct field names of one document, each stored once as a
+// string that every field of that name shares, numbered in the order they were first met.
+// Internal to quorvex_util: the readers' stores keep their names in one.
 //
-// Each stored string has an entry number and a mark (an int, 0 at first) that the tree builder
-// uses to find duplicate field names. A text whose slot lies too far from where its hash points
-// (which a good hash makes practically impossible, and which keeps a hostile document from
-// making lookups slow) is answered as a fresh string with entry -1; a stored string is always
-// found, so a fresh string never equals a stored one.
+// Each entry carries a mark (an int, 0 at first) that the tree builder uses to find duplicate
+// field names. A text whose slot would lie too far from where its hash points (which a good
+// hash makes practically impossible, and which keeps a hostile document from making lookups
+// slow) gets an entry of its own that no lookup finds: IsFindable answers false for it, and
+// such an entry never equals a findable one.
 #pragma once
 
 #include <cstdint>
@@ -22,19 +22,26 @@ class qvx_CUtilSnkStrTable {
   qvx_CUtilSnkStrTable(const qvx_CUtilSnkStrTable &) = delete;
   qvx_CUtilSnkStrTable &operator=(const qvx_CUtilSnkStrTable &) = delete;
 
-  // The string of len bytes at text; *entry gets its entry, or -1 (always for the empty string).
-  // Throws std::bad_alloc when memory runs out.
-  qvx_CUtilStr Intern(const char *text, int len, int *entry);
+  // The entry of the string of len bytes at text, added when it is new. Throws std::bad_alloc.
+  int Intern(const char *text, int len);
+  const qvx_CUtilStr &GetStr(int entry) const noexcept { return m_entries.GetData()[entry].str; }
+  bool IsFindable(int entry) const noexcept { return m_entries.GetData()[entry].findable; }
+  int GetCnt() const noexcept { return m_entries.GetCnt(); }
 
   int GetMark(int entry) const noexcept { return m_marks.data[entry]; }
   void SetMark(int entry, int mark) noexcept { m_marks.data[entry] = mark; }
+
+  // Gives back the lookup slots and the marks once no more names come: the strings stay.
+  void DropLookup() noexcept;
 
  private:
   struct Entry {
     qvx_CUtilStr str;
     std::uint32_t hash = 0;
+    bool findable = false;
   };
 
+  int Add(const char *text, int len, std::uint32_t hash, bool findable);
   void Grow();
 
   qvx_CUtilArray<Entry> m_entries;

@@ -60,6 +60,46 @@ int HexVal(unsigned char c) {
   return -1;
 }
 
+// The end of the run of digits at p.
+const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end) {
+  while (p < end && IsDigit(*p)) ++p;
+  return p;
+}
+
+// The value of eight decimal digits in a little-endian word: three multiplications instead of
+// eight steps.
+std::uint32_t EightDigits(std::uint64_t word) {
+  word -= 0x3030303030303030ull;
+  word = word * 10 + (word >> 8);
+  const std::uint64_t mask = 0x000000FF000000FFull;
+  const std::uint64_t mul1 = 100 + (1000000ull << 32);
+  const std::uint64_t mul2 = 1 + (10000ull << 32);
+  return static_cast<std::uint32_t>((((word & mask) * mul1) + (((word >> 16) & mask) * mul2)) >> 32);
+}
+
+// Adds the digits [p, end) to a decimal mantissa that keeps at most 19 significant digits;
+// *sigDigits counts every significant digit met (zeros before the first other digit of the
+// number are not significant), so that more than 19 tells that some were left out.
+void AddDigits(const unsigned char *p, const unsigned char *end, std::uint64_t *mantissa, int *sigDigits) {
+  // Locals, so that the byte reads (which may alias anything) do not force them to memory.
+  std::uint64_t m = *mantissa;
+  int sig = *sigDigits;
+  if (m == 0)
+    while (p < end && *p == '0') ++p;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  while (end - p >= 8 && sig <= 11) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    m = m * 100000000 + EightDigits(word);
+    sig += 8;
+    p += 8;
+  }
+#endif
+  for (; p < end && sig < 19; ++p, ++sig) m = m * 10 + static_cast<unsigned>(*p - '0');
+  *mantissa = m;
+  *sigDigits = sig + static_cast<int>(end - p);
+}
+
 // Powers of ten that a double holds exactly.
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -127,11 +167,11 @@ class TextReader {
         m_end(m_p + size),
         m_lineStart(m_p),
         m_line(1),
-        m_builder(source, true) {}
+        m_builder(source, true, size) {}
 
   // Reads to the end or to the first error (reported); false after an error.
   bool ReadAll();
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> CloseAll() { return m_builder.CloseAll(); }
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> Finish() { return m_builder.Finish(); }
 
  private:
   qvx_CUtilSnkPos PosOf(const unsigned char *at) const {
@@ -207,21 +247,26 @@ bool TextReader::ReadAll() {
 }
 
 void TextReader::SkipSpace() {
-  while (m_p < m_end) {
-    const unsigned char c = *m_p;
+  const unsigned char *p = m_p;
+  while (p < m_end) {
+    const unsigned char c = *p;
     if (c == ' ' || c == '\t' || c == '\r') {
-      ++m_p;
+      ++p;
     } else if (c == '\n') {
-      ++m_p;
+      ++p;
       ++m_line;
-      m_lineStart = m_p;
+      m_lineStart = p;
+      // Indentation comes in runs of blanks: four at a time.
+      std::uint32_t word;
+      while (m_end - p >= 4 && (std::memcpy(&word, p, 4), word == 0x20202020u)) p += 4;
     } else if (c == '#') {
-      const void *eol = std::memchr(m_p, '\n', static_cast<std::size_t>(m_end - m_p));
-      m_p = eol ? static_cast<const unsigned char *>(eol) : m_end;
+      const void *eol = std::memchr(p, '\n', static_cast<std::size_t>(m_end - p));
+      p = eol ? static_cast<const unsigned char *>(eol) : m_end;
     } else {
-      return;
+      break;
     }
   }
+  m_p = p;
 }
 
 bool TextReader::NeedField(const unsigned char *at) {
@@ -262,7 +307,7 @@ bool TextReader::ReadWord() {
                 Excerpt(start, start + len));
   ++m_p;
   qvx_CUtilSnkPos firstPos;
-  if (!m_builder.OpenField(text, len, pos, &firstPos))
+  if (!m_builder.OpenField(m_builder.InternName(text, len), pos, &firstPos))
     return Fail("util/snk/util_snk_text.duplicate_name",
                 "The field \"[1]\" is in this chunk already (at [2]): names are unique within a chunk.", pos,
                 Excerpt(start, start + len), qvx_UtilSnkInfoOf(m_source, firstPos));
@@ -289,22 +334,16 @@ bool TextReader::ReadNumber() {
   std::uint64_t mantissa = 0;
   int sigDigits = 0;
   const unsigned char *intDigits = p;
-  while (p < m_end && IsDigit(*p)) {
-    if (mantissa || *p != '0') ++sigDigits;
-    if (sigDigits <= 19) mantissa = mantissa * 10 + (*p - '0');
-    ++p;
-  }
+  p = DigitsEnd(p, m_end);
+  AddDigits(intDigits, p, &mantissa, &sigDigits);
   const int intLen = static_cast<int>(p - intDigits);
   bool isFloat = false;
   int fracLen = 0;
   if (p < m_end && *p == '.') {
     isFloat = true;
     const unsigned char *frac = ++p;
-    while (p < m_end && IsDigit(*p)) {
-      if (mantissa || *p != '0') ++sigDigits;
-      if (sigDigits <= 19) mantissa = mantissa * 10 + (*p - '0');
-      ++p;
-    }
+    p = DigitsEnd(p, m_end);
+    AddDigits(frac, p, &mantissa, &sigDigits);
     fracLen = static_cast<int>(p - frac);
   }
   int exp = 0;
@@ -333,9 +372,9 @@ bool TextReader::ReadNumber() {
     return true;
   }
   if (intLen == 0 || (intLen > 1 && *intDigits == '0')) return BadNumber(start, pos);
+  // Ten digits at most, so the mantissa holds the whole magnitude.
   if (intLen > 10) return OutOfRange(start, p, pos);
-  std::uint64_t magnitude = 0;
-  for (const unsigned char *d = intDigits; d < p; ++d) magnitude = magnitude * 10 + (*d - '0');
+  const std::uint64_t magnitude = mantissa;
   if (magnitude > (neg ? 2147483648ull : 2147483647ull)) return OutOfRange(start, p, pos);
   const std::int32_t value =
       neg ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude)) : static_cast<std::int32_t>(magnitude);
@@ -542,5 +581,5 @@ qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkTextReader::Read(qvx_CUtilMsgHandler
                                                              const char *data, int size, bool keepPartial) {
   TextReader reader(handler, source, data, size > 0 ? size : 0);
   if (!reader.ReadAll() && !keepPartial) return nullptr;
-  return reader.CloseAll();
+  return reader.Finish();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "quorvex_util/util_msg.h"
+#include "quorvex_util/util_snk_make.h"
 #include "quorvex_util/util_snk_stream_out.h"
 #include "quorvex_util/util_snk_syntax.h"
 #include "quorvex_util/util_str_buf.h"
@@ -28,7 +29,7 @@ class TextWriter {
  private:
   bool WriteFields(const qvx_CUtilSnkChunk *chunk, int depth);
   bool WriteField(const qvx_CUtilSnkField *field, int depth);
-  bool WriteStr(const qvx_CUtilStr &str, const qvx_CUtilSnkField *field);
+  bool WriteStr(qvx_CUtilSnkMake::Text str, const qvx_CUtilSnkField *field);
   void WriteFloat(double value);
   void Indent(int depth) {
     for (int i = 0; i < depth; ++i) m_out.Append("    ", 4);
@@ -76,10 +77,9 @@ bool TextWriter::WriteField(const qvx_CUtilSnkField *field, int depth) {
     m_out.Append(' ');
     WriteFloat(field->GetFloatAt(i));
   }
-  const qvx_CUtilStr *strs = field->GetStrArray().GetData();
   for (int i = 0; i < field->GetStrCnt(); ++i) {
     m_out.Append(' ');
-    if (!WriteStr(strs[i], field)) return false;
+    if (!WriteStr(qvx_CUtilSnkMake::TextAt(field, i), field)) return false;
   }
   for (int i = 0; i < field->GetChunkCnt(); ++i) {
     const qvx_CUtilSnkChunk *value = field->GetChunkAt(i);
@@ -122,9 +122,9 @@ void TextWriter::WriteFloat(double value) {
   m_out.Append(".0", 2);
 }
 
-bool TextWriter::WriteStr(const qvx_CUtilStr &str, const qvx_CUtilSnkField *field) {
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(str.GetStr());
-  const unsigned char *end = p + str.GetLen();
+bool TextWriter::WriteStr(qvx_CUtilSnkMake::Text str, const qvx_CUtilSnkField *field) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(str.text);
+  const unsigned char *end = p + str.len;
   m_out.Append('"');
   while (p < end) {
     const unsigned char *run = p;

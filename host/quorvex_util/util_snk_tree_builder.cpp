@@ -1,151 +1,222 @@
 #include "quorvex_util/util_snk_tree_builder.h"
 
+#include <climits>
 #include <cstring>
+#include <new>
 
-#include "quorvex_util/util_snk_make.h"
-
-namespace {
-
-// The elements of a scratch stack from start on (null for a list that has never held any).
-template <class T>
-const T *From(const T *data, int start) {
-  return data ? data + start : nullptr;
+qvx_CUtilSnkTreeBuilder::qvx_CUtilSnkTreeBuilder(const qvx_CUtilStr &source, bool withPos, int sizeHint)
+    : m_store(qvx_CUtilSnkStore::Create(source, withPos)), m_recentNames{}, m_withPos(withPos), m_serialCnt(0) {
+  try {
+    // Room for what a document of that size typically holds (with some to spare), so that the
+    // arrays of a large one are not copied over and over as they grow; a binary document packs
+    // about twice as much into a byte as a text one. Room that is never used is never touched.
+    const int size = sizeHint > 0 ? sizeHint : 0;
+    const int per = withPos ? 2 : 1;  // bytes of a text document for a byte of a binary one
+    qvx_CUtilSnkStore &store = *m_store;
+    store.m_chunks.Reserve(size / (100 * per) + 2);
+    store.m_fields.Reserve(size / (20 * per) + 2);
+    store.m_chunkFields.Reserve(size / (20 * per) + 1);
+    store.m_chunkVals.Reserve(size / (100 * per) + 1);
+    store.m_ints.Reserve(size / (16 * per) + 1);
+    store.m_floats.Reserve(size / (16 * per) + 1);
+    store.m_texts.Reserve(size / (48 * per) + 1);
+    store.m_bytes.Reserve(size / (3 * per) + 1);
+    if (withPos) {
+      store.m_intPos.Reserve(size / 32 + 1);
+      store.m_floatPos.Reserve(size / 32 + 1);
+      store.m_strPos.Reserve(size / 96 + 1);
+    }
+  } catch (...) {
+    m_store->Release();
+    throw;
+  }
 }
 
-}  // namespace
+qvx_CUtilSnkTreeBuilder::~qvx_CUtilSnkTreeBuilder() { m_store->Release(); }
 
-qvx_CUtilSnkTreeBuilder::qvx_CUtilSnkTreeBuilder(const qvx_CUtilStr &source, bool withPos) noexcept
-    : m_source(source), m_withPos(withPos), m_serialCnt(0) {}
+int qvx_CUtilSnkTreeBuilder::InternName(const char *text, int len) {
+  const unsigned key = len > 0 ? (static_cast<unsigned>(len) * 131u + static_cast<unsigned char>(text[0]) * 7u +
+                                  static_cast<unsigned char>(text[len - 1])) & 255u
+                               : 0u;
+  const int recent = m_recentNames[key] - 1;
+  if (recent >= 0) {
+    const qvx_CUtilStr &known = m_store->m_names.GetStr(recent);
+    if (known.GetLen() == len) {
+      const char *have = known.GetStr();
+      int i = 0;
+      while (i < len && have[i] == text[i]) ++i;
+      if (i == len) return recent;
+    }
+  }
+  const int entry = m_store->m_names.Intern(text, len);
+  m_recentNames[key] = entry + 1;
+  return entry;
+}
 
-qvx_CUtilSnkTreeBuilder::~qvx_CUtilSnkTreeBuilder() { DropChunks(0); }
-
-void qvx_CUtilSnkTreeBuilder::DropChunks(int from) noexcept {
-  const int cnt = m_chunks.cnt;
-  m_chunks.cnt = from;
-  for (int i = from; i < cnt; ++i) m_chunks.data[i]->RefRelease();
+template <class T>
+void qvx_CUtilSnkTreeBuilder::MoveFrom(qvx_CUtilSnkList<T> &scratch, int start, qvx_CUtilSnkList<T> &to) {
+  const int cnt = scratch.cnt - start;
+  if (cnt <= 0) return;
+  if (to.cnt > INT_MAX - cnt) throw std::bad_alloc();
+  to.Reserve(to.cnt + cnt);
+  T *dest = to.data + to.cnt;
+  const T *from = scratch.data + start;
+  // Most fields hold a value or two: a loop beats a call then.
+  if (cnt <= 4)
+    for (int i = 0; i < cnt; ++i) dest[i] = from[i];
+  else
+    std::memcpy(dest, from, sizeof(T) * static_cast<std::size_t>(cnt));
+  to.cnt += cnt;
+  scratch.cnt = start;
 }
 
 void qvx_CUtilSnkTreeBuilder::OpenChunk(qvx_CUtilSnkPos pos) {
   QVX_ASSERT(m_frames.cnt == 0 || HasOpenField());
-  if (m_frameNames.GetCnt() <= m_frames.cnt) m_frameNames.InsertBack(qvx_CUtilStr());
   Frame frame;
   std::memset(&frame, 0, sizeof frame);
-  frame.fieldStart = m_fields.GetCnt();
+  frame.fieldStart = m_doneFields.cnt;
   frame.serial = ++m_serialCnt;
   frame.pos = pos;
   frame.isFieldOpen = false;
-  frame.nameEntry = -1;
   m_frames.Push(frame);
 }
 
-bool qvx_CUtilSnkTreeBuilder::FindDuplicate(const Frame &frame, int entry, const char *name, int len,
-                                            qvx_CUtilSnkPos *firstPos) const {
-  // A stored name is in the chunk exactly when it carries the chunk's mark; only then, or for a
-  // name the table could not store, are the chunk's fields looked through.
-  if (entry >= 0 && m_strings.GetMark(entry) != frame.serial) return false;
-  const DoneField *fields = m_fields.GetData();
-  for (int i = frame.fieldStart; i < m_fields.GetCnt(); ++i) {
-    const DoneField &done = fields[i];
-    const bool same = entry >= 0 ? done.nameEntry == entry
-                                 : done.nameEntry < 0 && qvx_CUtilCoStr(done.field->GetName()).Equals(name, len);
+bool qvx_CUtilSnkTreeBuilder::FindDuplicate(const Frame &frame, int name, qvx_CUtilSnkPos *firstPos) const {
+  const qvx_CUtilSnkStrTable &names = m_store->m_names;
+  const bool findable = names.IsFindable(name);
+  // A findable name is in the chunk exactly when it carries the chunk's mark; only then, or for
+  // a name that the table could not place, are the chunk's fields looked through.
+  if (findable && names.GetMark(name) != frame.serial) return false;
+  for (int i = frame.fieldStart; i < m_doneFields.cnt; ++i) {
+    const DoneField &done = m_doneFields.data[i];
+    const bool same = findable ? done.name == name
+                               : !names.IsFindable(done.name) && names.GetStr(done.name) == names.GetStr(name);
     if (same) {
-      *firstPos = done.field->GetPos();
+      *firstPos = m_store->GetField(done.rec).pos;
       return true;
     }
   }
   return false;
 }
 
-bool qvx_CUtilSnkTreeBuilder::OpenField(const char *name, int len, qvx_CUtilSnkPos pos, qvx_CUtilSnkPos *firstPos) {
+bool qvx_CUtilSnkTreeBuilder::OpenField(int name, qvx_CUtilSnkPos pos, qvx_CUtilSnkPos *firstPos) {
   Frame &frame = m_frames.data[m_frames.cnt - 1];
   if (frame.isFieldOpen) CloseField(frame);
-  int entry;
-  const qvx_CUtilStr str = m_strings.Intern(name, len, &entry);
-  if (FindDuplicate(frame, entry, name, len, firstPos)) return false;
-  m_frameNames.SetAt(m_frames.cnt - 1, str);
+  if (FindDuplicate(frame, name, firstPos)) return false;
+  qvx_CUtilSnkStrTable &names = m_store->m_names;
   frame.isFieldOpen = true;
-  frame.nameEntry = entry;
-  frame.prevMark = entry >= 0 ? m_strings.GetMark(entry) : 0;
-  if (entry >= 0) m_strings.SetMark(entry, frame.serial);
+  frame.name = name;
+  frame.prevMark = names.GetMark(name);
+  names.SetMark(name, frame.serial);
   frame.fieldPos = pos;
-  frame.intStart = m_ints.cnt;
-  frame.floatStart = m_floats.cnt;
-  frame.strStart = m_strs.GetCnt();
-  frame.chunkStart = m_chunks.cnt;
+  frame.start[qvx_CUtilSnkStore::kInts] = m_ints.cnt;
+  frame.start[qvx_CUtilSnkStore::kFloats] = m_floats.cnt;
+  frame.start[qvx_CUtilSnkStore::kStrs] = m_texts.cnt;
+  frame.start[qvx_CUtilSnkStore::kChunks] = m_chunkVals.cnt;
   return true;
 }
 
-void qvx_CUtilSnkTreeBuilder::AddInt(std::int32_t value, qvx_CUtilSnkPos pos) {
-  if (m_withPos) m_intPos.Reserve(m_ints.cnt + 1);
-  m_ints.Push(value);
-  if (m_withPos) m_intPos.Push(pos);
-}
-
-void qvx_CUtilSnkTreeBuilder::AddFloat(double value, qvx_CUtilSnkPos pos) {
-  if (m_withPos) m_floatPos.Reserve(m_floats.cnt + 1);
-  m_floats.Push(value);
-  if (m_withPos) m_floatPos.Push(pos);
-}
-
 void qvx_CUtilSnkTreeBuilder::AddStr(const char *text, int len, qvx_CUtilSnkPos pos) {
-  int entry;
-  if (m_withPos) m_strPos.Reserve(m_strs.GetCnt() + 1);
-  m_strs.InsertBack(m_strings.Intern(text, len, &entry));
+  qvx_CUtilSnkList<char> &bytes = m_store->m_bytes;
+  if (len < 0 || bytes.cnt > INT_MAX - len) throw std::bad_alloc();
+  if (m_withPos) m_strPos.Reserve(m_texts.cnt + 1);
+  m_texts.Reserve(m_texts.cnt + 1);
+  bytes.Reserve(bytes.cnt + len);
+  if (len > 0) std::memcpy(bytes.data + bytes.cnt, text, static_cast<std::size_t>(len));
+  m_texts.Push(qvx_CUtilSnkStore::Text{static_cast<std::uint32_t>(bytes.cnt), len});
+  bytes.cnt += len;
   if (m_withPos) m_strPos.Push(pos);
 }
 
-void qvx_CUtilSnkTreeBuilder::CloseField(Frame &frame) {
-  qvx_CUtilSnkMake::Vals vals;
-  vals.ints = From(m_ints.data, frame.intStart);
-  vals.intCnt = m_ints.cnt - frame.intStart;
-  vals.intPos = m_withPos ? From(m_intPos.data, frame.intStart) : nullptr;
-  vals.intPosCnt = m_withPos ? vals.intCnt : 0;
-  vals.floats = From(m_floats.data, frame.floatStart);
-  vals.floatCnt = m_floats.cnt - frame.floatStart;
-  vals.floatPos = m_withPos ? From(m_floatPos.data, frame.floatStart) : nullptr;
-  vals.floatPosCnt = m_withPos ? vals.floatCnt : 0;
-  vals.strs = From(m_strs.GetData(), frame.strStart);
-  vals.strCnt = m_strs.GetCnt() - frame.strStart;
-  vals.strPos = m_withPos ? From(m_strPos.data, frame.strStart) : nullptr;
-  vals.strPosCnt = m_withPos ? vals.strCnt : 0;
-  vals.chunkRoom = m_chunks.cnt - frame.chunkStart;
-  DoneField done;
-  done.field = qvx_CUtilSnkMake::NewField(m_frameNames.GetData()[m_frames.cnt - 1], m_source, frame.fieldPos, vals);
-  for (int i = frame.chunkStart; i < m_chunks.cnt; ++i) done.field->AddChunk(m_chunks.data[i]);
-  done.nameEntry = frame.nameEntry;
-  done.prevMark = frame.prevMark;
-  m_fields.InsertBack(done);
-  frame.isFieldOpen = false;
-  m_ints.cnt = frame.intStart;
-  m_intPos.cnt = m_withPos ? frame.intStart : 0;
-  m_floats.cnt = frame.floatStart;
-  m_floatPos.cnt = m_withPos ? frame.floatStart : 0;
-  m_strs.SetCnt(frame.strStart);
-  m_strPos.cnt = m_withPos ? frame.strStart : 0;
-  DropChunks(frame.chunkStart);
+template <class T, class Bits>
+void qvx_CUtilSnkTreeBuilder::AddLe(qvx_CUtilSnkList<T> &scratch, const unsigned char *bytes, int cnt) {
+  static_assert(sizeof(T) == sizeof(Bits), "a value is its bits");
+  if (cnt <= 0) return;
+  if (scratch.cnt > INT_MAX - cnt) throw std::bad_alloc();
+  scratch.Reserve(scratch.cnt + cnt);
+  T *to = scratch.data + scratch.cnt;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(to, bytes, sizeof(T) * static_cast<std::size_t>(cnt));
+#else
+  for (int i = 0; i < cnt; ++i, bytes += sizeof(T)) {
+    Bits bits = 0;
+    for (std::size_t b = sizeof(T); b-- > 0;) bits = bits << 8 | bytes[b];
+    std::memcpy(to + i, &bits, sizeof(T));
+  }
+#endif
+  scratch.cnt += cnt;
 }
 
-qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkTreeBuilder::CloseChunk() {
+void qvx_CUtilSnkTreeBuilder::AddIntsLe(const unsigned char *bytes, int cnt) {
+  QVX_ASSERT(!m_withPos);
+  AddLe<std::int32_t, std::uint32_t>(m_ints, bytes, cnt);
+}
+
+void qvx_CUtilSnkTreeBuilder::AddFloatsLe(const unsigned char *bytes, int cnt) {
+  QVX_ASSERT(!m_withPos);
+  AddLe<double, std::uint64_t>(m_floats, bytes, cnt);
+}
+
+void qvx_CUtilSnkTreeBuilder::CloseField(Frame &frame) {
+  qvx_CUtilSnkStore &store = *m_store;
+  store.m_fields.Reserve(store.m_fields.cnt + 1);
+  m_doneFields.Reserve(m_doneFields.cnt + 1);
+  qvx_CUtilSnkStore::FieldRec rec;
+  rec.name = frame.name;
+  rec.pos = frame.fieldPos;
+  rec.first[qvx_CUtilSnkStore::kInts] = store.m_ints.cnt;
+  rec.first[qvx_CUtilSnkStore::kFloats] = store.m_floats.cnt;
+  rec.first[qvx_CUtilSnkStore::kStrs] = store.m_texts.cnt;
+  rec.first[qvx_CUtilSnkStore::kChunks] = store.m_chunkVals.cnt;
+  if (m_withPos) {
+    MoveFrom(m_intPos, frame.start[qvx_CUtilSnkStore::kInts], store.m_intPos);
+    MoveFrom(m_floatPos, frame.start[qvx_CUtilSnkStore::kFloats], store.m_floatPos);
+    MoveFrom(m_strPos, frame.start[qvx_CUtilSnkStore::kStrs], store.m_strPos);
+  }
+  MoveFrom(m_ints, frame.start[qvx_CUtilSnkStore::kInts], store.m_ints);
+  MoveFrom(m_floats, frame.start[qvx_CUtilSnkStore::kFloats], store.m_floats);
+  MoveFrom(m_texts, frame.start[qvx_CUtilSnkStore::kStrs], store.m_texts);
+  MoveFrom(m_chunkVals, frame.start[qvx_CUtilSnkStore::kChunks], store.m_chunkVals);
+  store.m_fields.Push(rec);
+  m_doneFields.Push(DoneField{store.m_fields.cnt - 1, frame.name, frame.prevMark});
+  frame.isFieldOpen = false;
+}
+
+void qvx_CUtilSnkTreeBuilder::CloseChunk() {
   Frame &frame = m_frames.data[m_frames.cnt - 1];
   if (frame.isFieldOpen) CloseField(frame);
+  qvx_CUtilSnkStore &store = *m_store;
   const int first = frame.fieldStart;
-  const int cnt = m_fields.GetCnt() - first;
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = qvx_CUtilSnkMake::NewChunk(m_source, frame.pos, cnt);
-  const DoneField *fields = m_fields.GetData();
+  const int cnt = m_doneFields.cnt - first;
+  if (store.m_chunkFields.cnt > INT_MAX - cnt) throw std::bad_alloc();
+  store.m_chunks.Reserve(store.m_chunks.cnt + 1);
+  store.m_chunkFields.Reserve(store.m_chunkFields.cnt + cnt);
+  if (m_frames.cnt > 1) m_chunkVals.Reserve(m_chunkVals.cnt + 1);
+  store.m_chunks.Push(qvx_CUtilSnkStore::ChunkRec{store.m_chunkFields.cnt, frame.pos});
   for (int i = first; i < first + cnt; ++i) {
-    qvx_CUtilSnkMake::AppendField(chunk.Get(), fields[i].field.Get());
-    if (fields[i].nameEntry >= 0) m_strings.SetMark(fields[i].nameEntry, fields[i].prevMark);
+    const DoneField &done = m_doneFields.data[i];
+    store.m_chunkFields.Push(done.rec);
+    store.m_names.SetMark(done.name, done.prevMark);
   }
-  m_fields.SetCnt(first);
+  m_doneFields.cnt = first;
   --m_frames.cnt;
-  if (m_frames.cnt == 0) return chunk;
-  m_chunks.Push(chunk.Get());
-  chunk->RefAdd();
-  return nullptr;
+  if (m_frames.cnt > 0) m_chunkVals.Push(store.m_chunks.cnt - 1);
 }
 
-qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkTreeBuilder::CloseAll() {
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> root;
-  while (m_frames.cnt > 0) root = CloseChunk();
-  return root;
+qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkTreeBuilder::Finish() {
+  while (m_frames.cnt > 0) CloseChunk();
+  qvx_CUtilSnkStore &store = *m_store;
+  // The records that close the arrays, so that every count is the next record's start less
+  // its own.
+  store.m_chunks.Push(qvx_CUtilSnkStore::ChunkRec{store.m_chunkFields.cnt, qvx_CUtilSnkPos{0, 0}});
+  qvx_CUtilSnkStore::FieldRec end;
+  end.name = 0;
+  end.pos = qvx_CUtilSnkPos{0, 0};
+  end.first[qvx_CUtilSnkStore::kInts] = store.m_ints.cnt;
+  end.first[qvx_CUtilSnkStore::kFloats] = store.m_floats.cnt;
+  end.first[qvx_CUtilSnkStore::kStrs] = store.m_texts.cnt;
+  end.first[qvx_CUtilSnkStore::kChunks] = store.m_chunkVals.cnt;
+  store.m_fields.Push(end);
+  store.m_names.DropLookup();
+  return store.MakeChunk(store.GetRootRec());
 }

@@ -6,6 +6,7 @@
 #include "quorvex_util/util_snk_binary_format.h"
 #include "quorvex_util/util_snk_binary_reader.h"
 #include "quorvex_util/util_snk_binary_writer.h"
+#include "quorvex_util/util_snk_list.h"
 #include "quorvex_util/util_snk_make.h"
 #include "quorvex_util/util_snk_text_reader.h"
 #include "quorvex_util/util_snk_text_writer.h"
@@ -23,14 +24,30 @@ void Report(qvx_CUtilMsgHandler *handler, const char *ident, const char *text, c
   qvx_CUtilMsgHandler::ReportTo(handler, qvx_UtilMsgSevError, msg);
 }
 
+// References to chunks, dropped with the holder.
+struct ChunkRefs {
+  ~ChunkRefs() {
+    for (int i = 0; i < list.cnt; ++i) list.data[i]->RefRelease();
+  }
+  void Add(const qvx_CUtilPtr<qvx_CUtilSnkChunk> &chunk) {
+    list.Push(chunk.Get());
+    chunk->RefAdd();
+  }
+  qvx_CUtilSnkList<qvx_CUtilSnkChunk *> list;
+};
+
 qvx_CUtilPtr<qvx_CUtilSnkChunk> CopyChunk(const qvx_CUtilSnkChunk *chunk) {
-  const int cnt = chunk->GetFieldCnt();
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> copy = qvx_CUtilSnkMake::NewChunk(chunk->GetSource(), chunk->GetPos(), cnt);
-  for (int i = 0; i < cnt; ++i) {
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> copy(new qvx_CUtilSnkChunk);
+  copy->SetLoc(chunk->GetSource(), chunk->GetPos());
+  for (int i = 0; i < chunk->GetFieldCnt(); ++i) {
     const qvx_CUtilSnkField *field = chunk->GetFieldAt(i);
-    qvx_CUtilPtr<qvx_CUtilSnkField> fieldCopy = qvx_CUtilSnkMake::NewField(
-        field->GetName(), field->GetSource(), field->GetPos(), qvx_CUtilSnkMake::ValsOf(field));
-    for (int k = 0; k < field->GetChunkCnt(); ++k) fieldCopy->AddChunk(CopyChunk(field->GetChunkAt(k)).Get());
+    ChunkRefs values;
+    for (int k = 0; k < field->GetChunkCnt(); ++k) values.Add(CopyChunk(field->GetChunkAt(k)));
+    qvx_CUtilSnkMake::Vals vals = qvx_CUtilSnkMake::ValsOf(field);
+    vals.chunks = values.list.data;
+    vals.chunkCnt = values.list.cnt;
+    qvx_CUtilPtr<qvx_CUtilSnkField> fieldCopy =
+        qvx_CUtilSnkMake::NewField(field->GetName(), field->GetSource(), field->GetPos(), vals);
     qvx_CUtilSnkMake::AppendField(copy.Get(), fieldCopy.Get());
   }
   return copy;

@@ -150,8 +150,9 @@ TEST_F(SnkAccess, QuestionsAboutOneField) {
 }
 
 TEST_F(SnkAccess, SetStrReplacesEveryValue) {
-  const int liveBefore = qvx_CUtilPtrBase::GetLiveCnt();
   qvx_CUtilSnkField *lods = m_doc->FindField("lods");
+  for (int i = 0; i < lods->GetChunkCnt(); ++i) ASSERT_TRUE(lods->GetChunkAt(i)->FindField("file"));
+  const int liveBefore = qvx_CUtilPtrBase::GetLiveCnt();
   qvx_CUtilSnkAccess::SetStr(lods, "only");
   EXPECT_EQ(qvx_CUtilPtrBase::GetLiveCnt() - liveBefore, -6);  // three chunks, each with its field
   EXPECT_TRUE(qvx_CUtilSnkAccess::IsSingleStr(lods));

@@ -110,13 +110,16 @@ TEST(SnkChunk, ValuesKeepThePositionsGiven) {
 }
 
 TEST(SnkChunk, RemoveAllValsReleasesChunkValues) {
-  const int liveBefore = qvx_CUtilPtrBase::GetLiveCnt();
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = Read("a = 1 2.0 \"s\" { b = { c = 1 } }", nullptr);
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = Read("a = 1 2.0 \"s\" { b = { c = 1 } } {}", nullptr);
   ASSERT_TRUE(tree);
   qvx_CUtilSnkField *a = tree->FindField("a");
+  // Made down to c: two chunk values, b, its chunk and c.
+  ASSERT_EQ(a->GetChunkAt(0)->FindField("b")->GetChunkAt(0)->FindField("c")->GetIntAt(0), 1);
+  ASSERT_EQ(a->GetChunkAt(1)->GetFieldCnt(), 0);
+  const int liveBefore = qvx_CUtilPtrBase::GetLiveCnt();
   a->RemoveAllVals();
   EXPECT_EQ(a->GetValCnt(), 0);
-  EXPECT_EQ(qvx_CUtilPtrBase::GetLiveCnt() - liveBefore, 2);  // the root and a
+  EXPECT_EQ(qvx_CUtilPtrBase::GetLiveCnt() - liveBefore, -5);
   a->AddStr("again");
   EXPECT_EQ(Show(tree.Get()), "a = \"again\"\n");
 }
@@ -152,6 +155,44 @@ TEST(SnkChunk, IsEqualComparesNamesValuesAndOrder) {
     EXPECT_EQ(b->IsEqual(a.Get()), c.equal) << c.b << " / " << c.a;
     EXPECT_FALSE(a->IsEqual(nullptr));
   }
+}
+
+// A tree read from a document makes its chunks and fields only when they are reached, once each;
+// a field that changes takes its values along, and a field kept alone keeps them readable.
+TEST(SnkChunk, ReadTreesMakeWhatIsReachedOnce) {
+  const int liveBefore = qvx_CUtilPtrBase::GetLiveCnt();
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> tree =
+      Read("a = 1 \"s\" { b = { c = 2.5 } } { d = 3 } e = \"x\" \"y\"\nf = 7 g = { h = 1 }", nullptr);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(qvx_CUtilPtrBase::GetLiveCnt() - liveBefore, 1);
+  EXPECT_EQ(tree->GetFieldCnt(), 4);
+  EXPECT_EQ(tree->FindFieldIndex("f"), 2);
+  EXPECT_EQ(qvx_CUtilPtrBase::GetLiveCnt() - liveBefore, 1);  // looked up by name, not made
+  qvx_CUtilSnkField *a = tree->FindField("a");
+  EXPECT_EQ(tree->GetFieldAt(0), a);
+  qvx_CUtilSnkField *c = a->GetChunkAt(0)->FindField("b")->GetChunkAt(0)->FindField("c");
+  EXPECT_EQ(a->GetChunkAt(0)->FindField("b")->GetChunkAt(0)->FindField("c"), c);
+  EXPECT_EQ(qvx_CUtilPtrBase::GetLiveCnt() - liveBefore, 6);  // root, a, {b}, b, {c}, c
+
+  // a changes: its values, made chunk values included, stay as they were, and more can come.
+  qvx_CUtilSnkChunk *firstValue = a->GetChunkAt(0);
+  a->AddInt(9, qvx_CUtilSnkPos{5, 5});
+  a->AddStr("t");
+  EXPECT_EQ(a->GetChunkAt(0), firstValue);
+  EXPECT_EQ(a->GetChunkAt(1)->FindField("d")->GetIntAt(0), 3);
+  EXPECT_EQ(a->GetIntPos(0).col, 5);
+  EXPECT_EQ(a->GetIntPos(1).col, 5);
+  EXPECT_EQ(a->GetStrPos(0).col, 7);
+  EXPECT_EQ(a->GetStrPos(1).line, 0);
+  EXPECT_EQ(Show(tree.Get()), "a = 1 9 \"s\" \"t\" {b = {c = 2.5}} {d = 3} e = \"x\" \"y\" f = 7 g = {h = 1}\n");
+
+  // A field outlives its tree.
+  qvx_CUtilPtr<qvx_CUtilSnkField> g = tree->FindField("g");
+  qvx_CUtilPtr<qvx_CUtilSnkField> e = tree->FindField("e");
+  tree = nullptr;
+  EXPECT_EQ(e->GetStrAt(1), "y");
+  EXPECT_EQ(g->GetChunkAt(0)->FindField("h")->GetIntAt(0), 1);
+  EXPECT_EQ(g->GetInfo(), "doc.snk:2:7");
 }
 
 TEST(SnkChunk, CopyIsDeepAndKeepsPositions) {
