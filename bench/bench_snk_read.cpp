@@ -182,23 +182,28 @@ BENCHMARK_TEMPLATE(BM_RapidJsonDom, rapidjson::kParseDefaultFlags)->Unit(benchma
 BENCHMARK_TEMPLATE(BM_RapidJsonDom, rapidjson::kParseFullPrecisionFlag)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SnkBinary)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Keeps each benchmark's bytes per second and time per iteration, for the ratios.
+// Keeps each benchmark's bytes per second and time per iteration, for the ratios: of the run,
+// or, with --benchmark_repetitions, the median of the runs.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
       const auto rate = run.counters.find("bytes_per_second");
       if (rate == run.counters.end()) continue;
-      Result &result = m_results[run.run_name.function_name];
+      Result &result = m_results[run.run_name.function_name + run.run_name.args];
+      if (result.fromMedian && !median) continue;
       result.bytesPerSec = rate->second.value;
       result.msPerIter = run.GetAdjustedRealTime();
+      result.fromMedian = median;
     }
   }
   struct Result {
     double bytesPerSec = 0;
     double msPerIter = 0;
+    bool fromMedian = false;
   };
   std::map<std::string, Result> m_results;
 };
@@ -242,7 +247,7 @@ void PrintAllocations(const char *what, const std::string &doc) {
   qvx_SysDeleteFunc = oldDelete;
   qvx_SysDeleteArrayFunc = oldDeleteArray;
   const double mb = static_cast<double>(doc.size()) / 1e6;
-  std::printf("%-11s %6.2f MB: %lld allocations (%.0f per MB), tree %.1f MB (%.2f bytes per byte read), peak %.1f MB\n",
+  std::printf("%-11s %6.2f MB: %lld allocations (%.0f per MB), %.1f MB allocated for the tree (%.2f per byte read), peak %.1f MB\n",
               what, mb, static_cast<long long>(g_allocCnt), static_cast<double>(g_allocCnt) / mb, treeBytes / 1e6,
               static_cast<double>(treeBytes) / static_cast<double>(doc.size()), g_peakBytes / 1e6);
 }
@@ -255,22 +260,25 @@ int main(int argc, char **argv) {
   const Docs &docs = GetDocs();
   std::printf("documents: snk text %.2f MB, JSON %.2f MB, snk binary %.2f MB\n", docs.text.size() / 1e6,
               docs.json.size() / 1e6, docs.binary.size() / 1e6);
-  if (std::getenv("SNK_DUMP")) {
-    FILE *f = std::fopen("/tmp/snkx/doc.snk", "wb"); std::fwrite(docs.text.data(), 1, docs.text.size(), f); std::fclose(f);
-    f = std::fopen("/tmp/snkx/doc.bin", "wb"); std::fwrite(docs.binary.data(), 1, docs.binary.size(), f); std::fclose(f);
-    return 0;
-  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const RatioReporter::Result text = reporter.m_results["BM_SnkText"];
-  const RatioReporter::Result json = reporter.m_results["BM_RapidJsonDom"];
-  const RatioReporter::Result binary = reporter.m_results["BM_SnkBinary"];
-  if (text.bytesPerSec > 0 && json.bytesPerSec > 0)
-    std::printf("snk text vs RapidJSON DOM: %.0f vs %.0f MB/s, ratio %.2f (goal 1.00 or more); per tree %.1f vs %.1f ms\n",
-                text.bytesPerSec / 1e6, json.bytesPerSec / 1e6, text.bytesPerSec / json.bytesPerSec, text.msPerIter,
-                json.msPerIter);
+  std::map<std::string, RatioReporter::Result> &results = reporter.m_results;
+  const RatioReporter::Result text = results["BM_SnkText"];
+  const RatioReporter::Result binary = results["BM_SnkBinary"];
+  const struct {
+    const char *name;
+    const char *key;
+  } peers[] = {{"RapidJSON DOM", "BM_RapidJsonDom<rapidjson::kParseDefaultFlags>"},
+               {"RapidJSON DOM, full precision", "BM_RapidJsonDom<rapidjson::kParseFullPrecisionFlag>"}};
+  for (const auto &peer : peers) {
+    const RatioReporter::Result json = results[peer.key];
+    if (text.bytesPerSec > 0 && json.bytesPerSec > 0)
+      std::printf("snk text vs %s: %.0f vs %.0f MB/s, ratio %.2f (goal 1.00 or more); per tree %.1f vs %.1f ms\n",
+                  peer.name, text.bytesPerSec / 1e6, json.bytesPerSec / 1e6, text.bytesPerSec / json.bytesPerSec,
+                  text.msPerIter, json.msPerIter);
+  }
   if (text.bytesPerSec > 0 && binary.bytesPerSec > 0)
     std::printf("snk binary vs snk text: %.0f vs %.0f MB/s, ratio %.2f (goal 3.00 or more); per tree %.1f vs %.1f ms\n",
                 binary.bytesPerSec / 1e6, text.bytesPerSec / 1e6, binary.bytesPerSec / text.bytesPerSec,

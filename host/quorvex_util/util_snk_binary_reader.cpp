@@ -83,6 +83,11 @@ bool BinaryReader::ReadAll() {
 }
 
 bool BinaryReader::ReadVarint(int *value, const char *what) {
+  // Most varints are one byte.
+  if (m_p < m_end && *m_p < 0x80) {
+    *value = *m_p++;
+    return true;
+  }
   const unsigned char *start = m_p;
   std::uint32_t result = 0;
   for (int shift = 0; shift < 35; shift += 7) {

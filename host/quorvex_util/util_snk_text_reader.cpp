@@ -14,6 +14,13 @@
 #include "quorvex_util/util_snk_tree_builder.h"
 #include "quorvex_util/util_str_buf.h"
 
+// The lexer's small helpers go inline into its loop: calls would cost a good part of the time.
+#if defined(__GNUC__)
+#  define QVX_SNK_HOT_INLINE __attribute__((always_inline)) inline
+#else
+#  define QVX_SNK_HOT_INLINE inline
+#endif
+
 namespace {
 
 // What a byte can start outside strings and comments.
@@ -80,7 +87,7 @@ std::uint32_t EightDigits(std::uint64_t word) {
 // Adds the digits [p, end) to a decimal mantissa that keeps at most 19 significant digits;
 // *sigDigits counts every significant digit met (zeros before the first other digit of the
 // number are not significant), so that more than 19 tells that some were left out.
-void AddDigits(const unsigned char *p, const unsigned char *end, std::uint64_t *mantissa, int *sigDigits) {
+QVX_SNK_HOT_INLINE void AddDigits(const unsigned char *p, const unsigned char *end, std::uint64_t *mantissa, int *sigDigits) {
   // Locals, so that the byte reads (which may alias anything) do not force them to memory.
   std::uint64_t m = *mantissa;
   int sig = *sigDigits;
@@ -246,7 +253,7 @@ bool TextReader::ReadAll() {
   }
 }
 
-void TextReader::SkipSpace() {
+QVX_SNK_HOT_INLINE void TextReader::SkipSpace() {
   const unsigned char *p = m_p;
   while (p < m_end) {
     const unsigned char c = *p;

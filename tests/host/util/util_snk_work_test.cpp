@@ -225,4 +225,35 @@ TEST(SnkWork, RunningOutOfMemoryLeavesNothingBehind) {
   }
 }
 
+// Chunks, fields and strings of a read tree are made when reached: running out of memory then
+// throws, and leaves the tree whole, so that the next attempt gets everything.
+TEST(SnkWork, RunningOutOfMemoryWhileReachingATreeLeavesItWhole) {
+  const std::string text = "a = 1 2.5 \"s\" { b = { c = \"deep\" } } {}\nd = \"x\" \"y\" e = { f = 1 }\n";
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> expected = snk_test::Read(text, nullptr);
+  ASSERT_TRUE(expected);
+  const std::string whole = Show(expected.Get());
+  int hits = 0;
+  for (std::int64_t k = 1;; ++k) {
+    qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = snk_test::Read(text, nullptr);
+    ASSERT_TRUE(tree);
+    const std::int64_t failedBefore = qvx_test::FailedCnt();
+    {
+      qvx_test::ScopedAllocFailure failure(k);
+      try {
+        // Reach everything, and change a field that still shows the document.
+        tree->IsEqual(expected.Get());
+        tree->FindField("e")->AddInt(2);
+        tree->FindField("d")->GetStrArray();
+      } catch (const std::bad_alloc &) {
+      }
+    }
+    if (qvx_test::FailedCnt() == failedBefore) break;
+    ++hits;
+    const std::string now = Show(tree.Get());
+    EXPECT_TRUE(now == whole || now == "a = 1 2.5 \"s\" {b = {c = \"deep\"}} {} d = \"x\" \"y\" e = 2 {f = 1}\n") << k << ": " << now;
+    ASSERT_LT(k, 10000);
+  }
+  EXPECT_GT(hits, 5);
+}
+
 }  // namespace
