@@ -29,7 +29,7 @@ enum CharClass : unsigned char { kOther, kSpace, kName, kNumber, kQuote, kOpen, 
 struct Tables {
   CharClass cls[256];
   bool delim[256];       // ends a number or a bare word
-  bool plainInStr[256];  // stands for itself in a string
+  bool plainInStr[256];  // stands for itself in a string (a raw DEL does, too)
 };
 
 constexpr Tables MakeTables() {
@@ -41,18 +41,15 @@ constexpr Tables MakeTables() {
   }
   for (int c = 'a'; c <= 'z'; ++c) t.cls[c] = kName;
   for (int c = 'A'; c <= 'Z'; ++c) t.cls[c] = kName;
-  t.cls[static_cast<unsigned char>('_')] = kName;
   for (int c = '0'; c <= '9'; ++c) t.cls[c] = kNumber;
-  t.cls[static_cast<unsigned char>('-')] = kNumber;
-  t.cls[static_cast<unsigned char>('.')] = kNumber;
-  t.cls[static_cast<unsigned char>('"')] = kQuote;
-  t.cls[static_cast<unsigned char>('{')] = kOpen;
-  t.cls[static_cast<unsigned char>('}')] = kClose;
-  t.cls[static_cast<unsigned char>('#')] = kComment;
+  const struct {
+    unsigned char c;
+    CharClass cls;
+  } singles[] = {{'_', kName},  {'-', kNumber}, {'.', kNumber}, {'"', kQuote},  {'{', kOpen},   {'}', kClose},
+                 {'#', kComment}, {' ', kSpace},  {'\t', kSpace},  {'\r', kSpace}, {'\n', kSpace}};
+  for (const auto &single : singles) t.cls[single.c] = single.cls;
   const unsigned char ends[] = {' ', '\t', '\r', '\n', '{', '}', '"', '#'};
   for (unsigned char c : ends) t.delim[c] = true;
-  const unsigned char spaces[] = {' ', '\t', '\r', '\n'};
-  for (unsigned char c : spaces) t.cls[c] = kSpace;
   return t;
 }
 
@@ -437,7 +434,7 @@ bool TextReader::ReadString() {
     if (c == '\\') return ReadEscapedString(open, pos, p);
     if (c == '\t') {
       ++p;
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (c < 0x20) {
       return Fail("util/snk/util_snk_text.control_char",
                   "A control character ([1]) in a string: write it as an escape (\\n, \\t, \\r or \\xHH).", PosOf(p),
                   CharName(c));
@@ -509,7 +506,7 @@ bool TextReader::ReadEscapedString(const unsigned char *open, qvx_CUtilSnkPos po
     if (c == '\t') {
       m_buf.Append('\t');
       ++p;
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (c < 0x20) {
       return Fail("util/snk/util_snk_text.control_char",
                   "A control character ([1]) in a string: write it as an escape (\\n, \\t, \\r or \\xHH).", PosOf(p),
                   CharName(c));

@@ -6,6 +6,7 @@
 
 qvx_CUtilSnkTreeBuilder::qvx_CUtilSnkTreeBuilder(const qvx_CUtilStr &source, bool withPos, int sizeHint)
     : m_store(qvx_CUtilSnkStore::Create(source, withPos)), m_recentNames{}, m_withPos(withPos), m_serialCnt(0) {
+  Aim(false);
   try {
     // Room for what a document of that size typically holds (with some to spare), so that the
     // arrays of a large one are not copied over and over as they grow; a binary document packs

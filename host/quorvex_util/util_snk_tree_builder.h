@@ -3,8 +3,11 @@
 // value is opened and closed in turn), open the next field, close the chunk. Internal to
 // quorvex_util; both readers use it.
 //
-// Values wait on scratch stacks until their field is complete, and then go into the store's
-// arrays in one piece, so that each field's values of a kind lie together. Field names go
+// A field's values go straight into the store's arrays while nothing else can come between
+// them; when a chunk value opens inside the field (whose own fields will fill the arrays
+// first), the field's values so far move to scratch stacks, and the rest follow them there,
+// until the field closes and they all go into the store in one piece. So each field's values
+// of a kind lie together, in the order the fields close. Field names go
 // through the store's name table, so that each distinct name is one string that every field of
 // that name shares. A duplicate field name is found when the field opens, in constant time
 // whatever the size of the chunk: each name carries the serial number of the innermost open
@@ -52,14 +55,14 @@ class qvx_CUtilSnkTreeBuilder {
   // *firstPos then tells where that one stands.
   bool OpenField(int entry, qvx_CUtilSnkPos pos, qvx_CUtilSnkPos *firstPos);
   void AddInt(std::int32_t value, qvx_CUtilSnkPos pos) {
-    if (m_withPos) m_intPos.Reserve(m_ints.cnt + 1);
-    m_ints.Push(value);
-    if (m_withPos) m_intPos.Push(pos);
+    if (m_withPos) m_to.intPos->Reserve(m_to.ints->cnt + 1);
+    m_to.ints->Push(value);
+    if (m_withPos) m_to.intPos->Push(pos);
   }
   void AddFloat(double value, qvx_CUtilSnkPos pos) {
-    if (m_withPos) m_floatPos.Reserve(m_floats.cnt + 1);
-    m_floats.Push(value);
-    if (m_withPos) m_floatPos.Push(pos);
+    if (m_withPos) m_to.floatPos->Reserve(m_to.floats->cnt + 1);
+    m_to.floats->Push(value);
+    if (m_withPos) m_to.floatPos->Push(pos);
   }
   void AddStr(const char *text, int len, qvx_CUtilSnkPos pos);
   // cnt ints (4 bytes each) or floats (8 bytes each) in little-endian order at bytes, without
@@ -77,12 +80,23 @@ class qvx_CUtilSnkTreeBuilder {
     int serial;
     qvx_CUtilSnkPos pos;
     bool isFieldOpen;
-    // The open field: its name, the mark that the name had before, its position and where its
-    // values start on the scratch stacks.
+    // The open field: its name, the mark that the name had before, its position, whether its
+    // values go straight to the store, and where they start (in the store's arrays, or on the
+    // scratch stacks).
     int name;
     int prevMark;
     qvx_CUtilSnkPos fieldPos;
+    bool direct;
     int start[qvx_CUtilSnkStore::kKindCnt];
+  };
+  // Where the values of the innermost open field go: the store's arrays or the scratch stacks.
+  struct Lists {
+    qvx_CUtilSnkList<std::int32_t> *ints;
+    qvx_CUtilSnkList<qvx_CUtilSnkPos> *intPos;
+    qvx_CUtilSnkList<double> *floats;
+    qvx_CUtilSnkList<qvx_CUtilSnkPos> *floatPos;
+    qvx_CUtilSnkList<qvx_CUtilSnkStore::Text> *texts;
+    qvx_CUtilSnkList<qvx_CUtilSnkPos> *strPos;
   };
   struct DoneField {
     std::int32_t rec;
@@ -90,10 +104,13 @@ class qvx_CUtilSnkTreeBuilder {
     int prevMark;
   };
 
+  void Aim(bool direct) noexcept;
+  // Moves the values of the open field of frame from the store to the scratch stacks.
+  void Spill(Frame &frame);
   void CloseField(Frame &frame);
   bool FindDuplicate(const Frame &frame, int name, qvx_CUtilSnkPos *firstPos) const;
   template <class T>
-  static void MoveFrom(qvx_CUtilSnkList<T> &scratch, int start, qvx_CUtilSnkList<T> &to);
+  static void MoveFrom(qvx_CUtilSnkList<T> &from, int start, qvx_CUtilSnkList<T> &to);
   template <class T, class Bits>
   static void AddLe(qvx_CUtilSnkList<T> &scratch, const unsigned char *bytes, int cnt);
 
@@ -113,6 +130,7 @@ class qvx_CUtilSnkTreeBuilder {
   qvx_CUtilSnkList<qvx_CUtilSnkStore::Text> m_texts;  // their bytes are in the store
   qvx_CUtilSnkList<qvx_CUtilSnkPos> m_strPos;
   qvx_CUtilSnkList<std::int32_t> m_chunkVals;  // chunk records
+  Lists m_to;
 };
 
 // The builder's steps run once per field and value, from both readers: they are defined here,
@@ -141,6 +159,7 @@ inline int qvx_CUtilSnkTreeBuilder::InternName(const char *text, int len) {
   return entry;
 }
 
+// Moves the elements of from from start on to the end of to.
 template <class T>
 inline void qvx_CUtilSnkTreeBuilder::MoveFrom(qvx_CUtilSnkList<T> &scratch, int start, qvx_CUtilSnkList<T> &to) {
   const int cnt = scratch.cnt - start;
@@ -160,6 +179,8 @@ inline void qvx_CUtilSnkTreeBuilder::MoveFrom(qvx_CUtilSnkList<T> &scratch, int 
 
 inline void qvx_CUtilSnkTreeBuilder::OpenChunk(qvx_CUtilSnkPos pos) {
   QVX_ASSERT(m_frames.cnt == 0 || HasOpenField());
+  m_frames.Reserve(m_frames.cnt + 1);
+  if (m_frames.cnt > 0 && m_frames.data[m_frames.cnt - 1].direct) Spill(m_frames.data[m_frames.cnt - 1]);
   Frame frame;
   std::memset(&frame, 0, sizeof frame);
   frame.fieldStart = m_doneFields.cnt;
@@ -197,23 +218,57 @@ inline bool qvx_CUtilSnkTreeBuilder::OpenField(int name, qvx_CUtilSnkPos pos, qv
   frame.prevMark = names.GetMark(name);
   names.SetMark(name, frame.serial);
   frame.fieldPos = pos;
+  frame.direct = true;
+  const qvx_CUtilSnkStore &store = *m_store;
+  frame.start[qvx_CUtilSnkStore::kInts] = store.m_ints.cnt;
+  frame.start[qvx_CUtilSnkStore::kFloats] = store.m_floats.cnt;
+  frame.start[qvx_CUtilSnkStore::kStrs] = store.m_texts.cnt;
+  frame.start[qvx_CUtilSnkStore::kChunks] = m_chunkVals.cnt;
+  Aim(true);
+  return true;
+}
+
+inline void qvx_CUtilSnkTreeBuilder::Aim(bool direct) noexcept {
+  qvx_CUtilSnkStore &store = *m_store;
+  m_to.ints = direct ? &store.m_ints : &m_ints;
+  m_to.intPos = direct ? &store.m_intPos : &m_intPos;
+  m_to.floats = direct ? &store.m_floats : &m_floats;
+  m_to.floatPos = direct ? &store.m_floatPos : &m_floatPos;
+  m_to.texts = direct ? &store.m_texts : &m_texts;
+  m_to.strPos = direct ? &store.m_strPos : &m_strPos;
+}
+
+inline void qvx_CUtilSnkTreeBuilder::Spill(Frame &frame) {
+  qvx_CUtilSnkStore &store = *m_store;
+  const int ints = frame.start[qvx_CUtilSnkStore::kInts];
+  const int floats = frame.start[qvx_CUtilSnkStore::kFloats];
+  const int strs = frame.start[qvx_CUtilSnkStore::kStrs];
+  // The field's values are the last ones in the store: nothing has come after them.
   frame.start[qvx_CUtilSnkStore::kInts] = m_ints.cnt;
   frame.start[qvx_CUtilSnkStore::kFloats] = m_floats.cnt;
   frame.start[qvx_CUtilSnkStore::kStrs] = m_texts.cnt;
-  frame.start[qvx_CUtilSnkStore::kChunks] = m_chunkVals.cnt;
-  return true;
+  if (m_withPos) {
+    MoveFrom(store.m_intPos, ints, m_intPos);
+    MoveFrom(store.m_floatPos, floats, m_floatPos);
+    MoveFrom(store.m_strPos, strs, m_strPos);
+  }
+  MoveFrom(store.m_ints, ints, m_ints);
+  MoveFrom(store.m_floats, floats, m_floats);
+  MoveFrom(store.m_texts, strs, m_texts);
+  frame.direct = false;
+  Aim(false);
 }
 
 inline void qvx_CUtilSnkTreeBuilder::AddStr(const char *text, int len, qvx_CUtilSnkPos pos) {
   qvx_CUtilSnkList<char> &bytes = m_store->m_bytes;
   if (len < 0 || bytes.cnt > INT_MAX - len) throw std::bad_alloc();
-  if (m_withPos) m_strPos.Reserve(m_texts.cnt + 1);
-  m_texts.Reserve(m_texts.cnt + 1);
+  if (m_withPos) m_to.strPos->Reserve(m_to.texts->cnt + 1);
+  m_to.texts->Reserve(m_to.texts->cnt + 1);
   bytes.Reserve(bytes.cnt + len);
   if (len > 0) std::memcpy(bytes.data + bytes.cnt, text, static_cast<std::size_t>(len));
-  m_texts.Push(qvx_CUtilSnkStore::Text{static_cast<std::uint32_t>(bytes.cnt), len});
+  m_to.texts->Push(qvx_CUtilSnkStore::Text{static_cast<std::uint32_t>(bytes.cnt), len});
   bytes.cnt += len;
-  if (m_withPos) m_strPos.Push(pos);
+  if (m_withPos) m_to.strPos->Push(pos);
 }
 
 template <class T, class Bits>
@@ -237,12 +292,12 @@ inline void qvx_CUtilSnkTreeBuilder::AddLe(qvx_CUtilSnkList<T> &scratch, const u
 
 inline void qvx_CUtilSnkTreeBuilder::AddIntsLe(const unsigned char *bytes, int cnt) {
   QVX_ASSERT(!m_withPos);
-  AddLe<std::int32_t, std::uint32_t>(m_ints, bytes, cnt);
+  AddLe<std::int32_t, std::uint32_t>(*m_to.ints, bytes, cnt);
 }
 
 inline void qvx_CUtilSnkTreeBuilder::AddFloatsLe(const unsigned char *bytes, int cnt) {
   QVX_ASSERT(!m_withPos);
-  AddLe<double, std::uint64_t>(m_floats, bytes, cnt);
+  AddLe<double, std::uint64_t>(*m_to.floats, bytes, cnt);
 }
 
 inline void qvx_CUtilSnkTreeBuilder::CloseField(Frame &frame) {
@@ -252,19 +307,27 @@ inline void qvx_CUtilSnkTreeBuilder::CloseField(Frame &frame) {
   qvx_CUtilSnkStore::FieldRec rec;
   rec.name = frame.name;
   rec.pos = frame.fieldPos;
-  rec.first[qvx_CUtilSnkStore::kInts] = store.m_ints.cnt;
-  rec.first[qvx_CUtilSnkStore::kFloats] = store.m_floats.cnt;
-  rec.first[qvx_CUtilSnkStore::kStrs] = store.m_texts.cnt;
-  rec.first[qvx_CUtilSnkStore::kChunks] = store.m_chunkVals.cnt;
-  if (m_withPos) {
-    MoveFrom(m_intPos, frame.start[qvx_CUtilSnkStore::kInts], store.m_intPos);
-    MoveFrom(m_floatPos, frame.start[qvx_CUtilSnkStore::kFloats], store.m_floatPos);
-    MoveFrom(m_strPos, frame.start[qvx_CUtilSnkStore::kStrs], store.m_strPos);
+  if (frame.direct) {
+    // The values are in the store already, where the field opened; it has no chunk values.
+    rec.first[qvx_CUtilSnkStore::kInts] = frame.start[qvx_CUtilSnkStore::kInts];
+    rec.first[qvx_CUtilSnkStore::kFloats] = frame.start[qvx_CUtilSnkStore::kFloats];
+    rec.first[qvx_CUtilSnkStore::kStrs] = frame.start[qvx_CUtilSnkStore::kStrs];
+    rec.first[qvx_CUtilSnkStore::kChunks] = store.m_chunkVals.cnt;
+  } else {
+    rec.first[qvx_CUtilSnkStore::kInts] = store.m_ints.cnt;
+    rec.first[qvx_CUtilSnkStore::kFloats] = store.m_floats.cnt;
+    rec.first[qvx_CUtilSnkStore::kStrs] = store.m_texts.cnt;
+    rec.first[qvx_CUtilSnkStore::kChunks] = store.m_chunkVals.cnt;
+    if (m_withPos) {
+      MoveFrom(m_intPos, frame.start[qvx_CUtilSnkStore::kInts], store.m_intPos);
+      MoveFrom(m_floatPos, frame.start[qvx_CUtilSnkStore::kFloats], store.m_floatPos);
+      MoveFrom(m_strPos, frame.start[qvx_CUtilSnkStore::kStrs], store.m_strPos);
+    }
+    MoveFrom(m_ints, frame.start[qvx_CUtilSnkStore::kInts], store.m_ints);
+    MoveFrom(m_floats, frame.start[qvx_CUtilSnkStore::kFloats], store.m_floats);
+    MoveFrom(m_texts, frame.start[qvx_CUtilSnkStore::kStrs], store.m_texts);
+    MoveFrom(m_chunkVals, frame.start[qvx_CUtilSnkStore::kChunks], store.m_chunkVals);
   }
-  MoveFrom(m_ints, frame.start[qvx_CUtilSnkStore::kInts], store.m_ints);
-  MoveFrom(m_floats, frame.start[qvx_CUtilSnkStore::kFloats], store.m_floats);
-  MoveFrom(m_texts, frame.start[qvx_CUtilSnkStore::kStrs], store.m_texts);
-  MoveFrom(m_chunkVals, frame.start[qvx_CUtilSnkStore::kChunks], store.m_chunkVals);
   store.m_fields.Push(rec);
   m_doneFields.Push(DoneField{store.m_fields.cnt - 1, frame.name, frame.prevMark});
   frame.isFieldOpen = false;
@@ -288,5 +351,9 @@ inline void qvx_CUtilSnkTreeBuilder::CloseChunk() {
   }
   m_doneFields.cnt = first;
   --m_frames.cnt;
-  if (m_frames.cnt > 0) m_chunkVals.Push(store.m_chunks.cnt - 1);
+  if (m_frames.cnt > 0) {
+    // The field that this chunk is a value of went to the scratch stacks when the chunk opened.
+    m_chunkVals.Push(store.m_chunks.cnt - 1);
+    Aim(false);
+  }
 }
