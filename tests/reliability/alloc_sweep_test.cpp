@@ -171,23 +171,28 @@ TEST_F(AllocSweep, NewFiles) {
   });
 }
 
-// An editor without a handler prints every report; a faulty configuration reports many, and
-// a malformed pattern once per file asked about.
-TEST_F(AllocSweep, FaultyConfigurationReportedToNoHandler) {
+// A faulty configuration reports many things, and a malformed pattern once per file asked
+// about: to the editor's handler, which keeps and prints each report, and to no handler, which
+// prints them. Building a report needs memory too.
+TEST_F(AllocSweep, FaultyConfiguration) {
   const std::string cfg = qvx_test::DataPath("reliability/faulty_editor.snk");
-  const qvx_test::SweepFigures figures = qvx_test::SweepAllocations("faulty configuration, no handler", [&](Trace &trace) {
-    Editor editor(false, cfg);
-    editor.TraceLeaves(trace);
-    if (!editor.session.GetRoot()) return;
-    for (const std::string &path : project.AssetPaths()) {
-      const std::string answer = DescOf(editor.session.GetRoot()->DetectByPath(path.c_str()));
-      trace.Add("detect " + path, answer, answer == "null");
-    }
-  });
-  for (const char *ident : {"util/snk/util_snk_extract.unknown_key", "comp/comp_suppl.unknown_ident",
-                            "util/wildcard/util_wildcard.bad_pattern", "util/snk/util_snk_work.unknown_format",
-                            "util/snk/util_snk_extract.missing_key"})
-    EXPECT_EQ(figures.printedIdents.count(ident), 1u) << ident;
+  for (const bool withHandler : {true, false}) {
+    const qvx_test::SweepFigures figures = qvx_test::SweepAllocations(
+        withHandler ? "faulty configuration, editor's handler" : "faulty configuration, no handler",
+        [&](Trace &trace) {
+          Editor editor(withHandler, cfg);
+          editor.TraceLeaves(trace);
+          if (!editor.session.GetRoot()) return;
+          for (const std::string &path : project.AssetPaths()) {
+            const std::string answer = DescOf(editor.session.GetRoot()->DetectByPath(path.c_str()));
+            trace.Add("detect " + path, answer, answer == "null");
+          }
+        });
+    for (const char *ident : {"util/snk/util_snk_extract.unknown_key", "comp/comp_suppl.unknown_ident",
+                              "util/wildcard/util_wildcard.bad_pattern", "util/snk/util_snk_work.unknown_format",
+                              "util/snk/util_snk_extract.missing_key"})
+      EXPECT_EQ(figures.printedIdents.count(ident), 1u) << ident;
+  }
 }
 
 }  // namespace
