@@ -56,6 +56,9 @@ struct Usage {
   int objects;
 
   static Usage Now() { return Usage{LiveBytes(), LiveBlocks(), qvx_CUtilPtrBase::GetLiveCnt()}; }
+  bool operator==(const Usage &other) const {
+    return bytes == other.bytes && blocks == other.blocks && objects == other.objects;
+  }
 };
 
 // Why the failing run's trace is not a clean failure of the first run's, or "".
@@ -84,7 +87,7 @@ SweepFigures SweepAllocations(const std::string &name, const std::function<void(
     firstIdents = IdentsIn(::testing::internal::GetCapturedStderr());
     figures.allocCnt = AllocCnt() - allocsBefore;
     const Usage after = Usage::Now();
-    if (after.bytes != before.bytes || after.blocks != before.blocks || after.objects != before.objects) {
+    if (!(after == before)) {
       ADD_FAILURE() << name << ": the run without failures keeps memory or counted objects";
       return figures;
     }
@@ -116,7 +119,7 @@ SweepFigures SweepAllocations(const std::string &name, const std::function<void(
     const Usage after = Usage::Now();
     if (fault.empty() && FailedCnt() != failedBefore + 1)
       fault = "the run did not reach its allocation request " + std::to_string(k) + " (a run that differs)";
-    if (fault.empty() && (after.bytes != before.bytes || after.blocks != before.blocks || after.objects != before.objects)) {
+    if (fault.empty() && !(after == before)) {
       std::ostringstream kept;
       kept << "the run keeps " << after.bytes - before.bytes << " bytes in " << after.blocks - before.blocks
            << " blocks and " << after.objects - before.objects << " counted objects";
@@ -124,7 +127,8 @@ SweepFigures SweepAllocations(const std::string &name, const std::function<void(
     }
     if (fault.empty()) fault = CompareTraces(first, trace, saidMore);
     if (fault.empty()) continue;
-    if (++faultCnt <= kFaultsShown) ADD_FAILURE() << name << ", allocation " << k << " of " << figures.allocCnt << " failing: " << fault;
+    if (++faultCnt <= kFaultsShown)
+      ADD_FAILURE() << name << ", allocation " << k << " of " << figures.allocCnt << " failing: " << fault;
   }
   std::printf("[ sweep    ] %s: %lld allocation points, %lld failing runs (%lld ended in an exception), %d faults\n",
               name.c_str(), static_cast<long long>(figures.allocCnt), static_cast<long long>(figures.runCnt),

@@ -75,7 +75,8 @@ TEST_F(Limits, DocumentsNestUpToTheDepthLimit) {
   std::string deepest;
   for (int i = 0; i < qvx_UtilSnkMaxDepth; ++i) deepest += i ? "/a" : "a";
   qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk(
-      "ilk_snk", "desc = \"Deep\" path_pat = \"*.doc\" cond_array = { field_path = \"" + deepest + "\" chunk_cnt = 1 }");
+      "ilk_snk", "desc = \"Deep\" path_pat = \"*.doc\"\n"
+                 "cond_array = { field_path = \"" + deepest + "\" chunk_cnt = 1 }");
   ASSERT_TRUE(ilk);
   ASSERT_TRUE(qvx_test::WriteFile(dir.Path("at.doc"), Nested(qvx_UtilSnkMaxDepth)));
   ASSERT_TRUE(qvx_test::WriteFile(dir.Path("past.doc"), Nested(qvx_UtilSnkMaxDepth + 1)));
