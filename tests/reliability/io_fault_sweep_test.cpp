@@ -166,7 +166,8 @@ TEST_F(IoFaultSweep, AFailedNewFileLeavesTheExistingFileAsItWas) {
                 desc.c_str(), hitCnt / 2, writeCnt);
     pointCnt += hitCnt;
   }
-  std::printf("[ io sweep ] %d faulty saves, every one left the existing file as it was\n", pointCnt);
+  std::printf("[ io sweep ] %d fault points swept, %d faulty saves: every existing file stayed as it was\n",
+              pointCnt / 2, pointCnt);
 }
 
 }  // namespace
