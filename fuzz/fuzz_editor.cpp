@@ -134,6 +134,11 @@ FuzzEditor::~FuzzEditor() {
   m_registry->RemoveAll();
 }
 
+void FuzzEditor::ShowAndClearReports() {
+  for (const qvx_CEditorMsgHandler::Record &record : m_handler->GetRecords()) record.msg.FormatReport(record.severity);
+  m_handler->Clear();
+}
+
 qvx_CUtilPtr<qvx_CGuiInterfIlk> FuzzEditor::CreateIlk(const char *ident, qvx_CUtilSnkChunk *cfg) {
   const qvx_CUtilPtr<qvx_CCompObj> obj =
       qvx_CompSupplObj(m_handler.Get(), "", m_env->GetCompSuppl(), ident, qvx_EditorCompVersion);

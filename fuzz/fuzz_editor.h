@@ -53,7 +53,13 @@ class FuzzEditor {
   FuzzEditor &operator=(const FuzzEditor &) = delete;
 
   qvx_CEditorEnv &Env() { return *m_env; }
+  // Destroys the environment now, telling its observers, as an editor does when it closes a
+  // project while ilks still live; Env() must not be used afterwards.
+  void DestroyEnv() { m_env.reset(); }
   qvx_CEditorMsgHandler &Handler() { return *m_handler; }
+  // Formats every kept report as the editor shows it (their infos come from the input), then
+  // forgets them.
+  void ShowAndClearReports();
   // A new ilk of ident through the environment's supplier, initialised with cfg; null when it
   // cannot be made (reported).
   qvx_CUtilPtr<qvx_CGuiInterfIlk> CreateIlk(const char *ident, qvx_CUtilSnkChunk *cfg);

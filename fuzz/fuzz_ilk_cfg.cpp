@@ -11,6 +11,8 @@
 //     ilk's template: a snk ilk's reads back equal to its new chunk, a path ilk's copy holds
 //     the bytes of one of the templates;
 //   - a name that was set reads back, unless setting it reported an error.
+// Then the environment goes away while the ilks live, and every job is asked again: the ilks
+// answer the neutral value and make nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -117,7 +119,7 @@ void DoDocumentJobs(qvx_fuzz::FuzzEditor &editor, qvx_CGuiInterfIlk *root, qvx_C
   CheckNewFile(editor, leaf, index);
   qvx_CUtilSet<qvx_CUtilStr> tests;
   leaf->SelfTest(tests);
-  editor.Handler().Clear();
+  editor.ShowAndClearReports();
 }
 
 }  // namespace
@@ -130,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const qvx_CUtilPtr<qvx_CUtilSnkChunk> cfg = qvx_fuzz::ReadDoc("cfg.snk", text);
   if (!cfg) return 0;
   const qvx_CUtilPtr<qvx_CGuiInterfIlk> root = editor.CreateIlk(kIdents[data[0] % 3], cfg.Get());
+  editor.ShowAndClearReports();
   if (!root) return 0;
   for (const char *name : kDocNames) root->DetectByPath(qvx_fuzz::WorkPath(name).c_str());
   qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
@@ -137,5 +140,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (int i = 0; i < leaves.GetCnt(); ++i) DoDocumentJobs(editor, root.Get(), leaves.FetchAt(i), i);
   qvx_CUtilSet<qvx_CUtilStr> tests;
   root->SelfTest(tests);
+
+  editor.DestroyEnv();
+  const qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = qvx_fuzz::ReadDoc("chunk.snk", kChunkTexts[0]);
+  for (const char *name : kDocNames)
+    if (root->DetectByPath(qvx_fuzz::WorkPath(name).c_str())) Broken("detection by path without an environment");
+  for (int i = 0; i < leaves.GetCnt(); ++i) {
+    qvx_CGuiInterfIlk *leaf = leaves.FetchAt(i);
+    if (leaf->DetectByChunk(chunk.Get()) || leaf->CreateNode() || leaf->CreateProp())
+      Broken("an answer without an environment");
+    leaf->GetChunkName(chunk.Get());
+    leaf->SetChunkName(chunk.Get(), "renamed");
+    leaf->CreateNewChunk();
+    const std::string path = qvx_fuzz::WorkPath("out/gone" + std::to_string(i));
+    leaf->CreateNewFile(path.c_str());
+    if (FileExists(path)) Broken("a new file without an environment");
+    leaf->GetDesc();
+    leaf->SelfTest(tests);
+  }
   return 0;
 }

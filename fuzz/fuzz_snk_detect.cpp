@@ -65,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   qvx_CGuiInterfIlk *root = s_configured.root.Get();
   qvx_fuzz::FuzzInputScope scope;
   // What the input made the handler keep goes before the scope checks.
-  struct ClearAtEnd {
-    ~ClearAtEnd() { handler.Clear(); }
-    qvx_CEditorMsgHandler &handler;
-  } clearAtEnd{editor.Handler()};
+  struct ShowReportsAtEnd {
+    ~ShowReportsAtEnd() { editor.ShowAndClearReports(); }
+    qvx_fuzz::FuzzEditor &editor;
+  } showReportsAtEnd{editor};
 
   const std::string doc(reinterpret_cast<const char *>(data), size);
   const std::string path = qvx_fuzz::WorkPath("docs/input.doc");
