@@ -21,10 +21,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 
 #include "fuzz_editor.h"
+#include "qvx_test_alloc.h"
 #include "quorvex_gui_interf/gui_interf_node.h"
+#include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_set.h"
 #include "quorvex_util/util_snk_work.h"
 
@@ -122,18 +125,14 @@ void DoDocumentJobs(qvx_fuzz::FuzzEditor &editor, qvx_CGuiInterfIlk *root, qvx_C
   editor.ShowAndClearReports();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  if (size < 1) return 0;
-  qvx_fuzz::FuzzInputScope scope;
+// The editor made, configured with text as the ident picks, and at work.
+void Run(std::uint8_t identPick, const std::string &text) {
   qvx_fuzz::FuzzEditor editor;
-  const std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
   const qvx_CUtilPtr<qvx_CUtilSnkChunk> cfg = qvx_fuzz::ReadDoc("cfg.snk", text);
-  if (!cfg) return 0;
-  const qvx_CUtilPtr<qvx_CGuiInterfIlk> root = editor.CreateIlk(kIdents[data[0] % 3], cfg.Get());
+  if (!cfg) return;
+  const qvx_CUtilPtr<qvx_CGuiInterfIlk> root = editor.CreateIlk(kIdents[identPick % 3], cfg.Get());
   editor.ShowAndClearReports();
-  if (!root) return 0;
+  if (!root) return;
   for (const char *name : kDocNames) root->DetectByPath(qvx_fuzz::WorkPath(name).c_str());
   qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
   root->CollectIlkArray(leaves);
@@ -158,5 +157,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     leaf->GetDesc();
     leaf->SelfTest(tests);
   }
+}
+
+}  // namespace
+
+#if defined(QVX_FUZZ_FAILING_ALLOC)
+
+// fuzz_ilk_cfg_oom: bytes 1 and 2 (little-endian) name the allocation that fails, counted from
+// the start of the input; the configuration follows them. The failure must end the input
+// cleanly: std::bad_alloc or a message reaching the caller, or an answer that keeps every
+// promise above, and in every case nothing left behind.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  if (size < 3) return 0;
+  const int failAt = data[1] | data[2] << 8;
+  qvx_fuzz::FuzzInputScope scope;
+  qvx_test::FailAllocationAt(failAt);
+  try {
+    Run(data[0], std::string(reinterpret_cast<const char *>(data) + 3, size - 3));
+  } catch (const std::bad_alloc &) {
+  } catch (const qvx_CUtilMsg &) {
+  }
+  qvx_test::FailAllocationAt(0);
   return 0;
 }
+
+#else
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  if (size < 1) return 0;
+  qvx_fuzz::FuzzInputScope scope;
+  Run(data[0], std::string(reinterpret_cast<const char *>(data) + 1, size - 1));
+  return 0;
+}
+
+#endif
