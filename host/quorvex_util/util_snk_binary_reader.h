@@ -2,7 +2,8 @@
 // qvx_CUtilSnkWork is the way in.
 //
 // Every count and length is checked against what is left of the input before anything is made
-// for it, so that garbage costs no more memory than a valid document of its size. The first
+// for it, so that garbage costs no more memory than a valid document of its size. The tree is
+// read into a store (qvx_CUtilSnkStore), as text is. The first
 // error ends the reading; it is reported through handler with severity error, located by the
 // source, its text naming what was expected and the byte offset. Idents are
 // "util/snk/util_snk_binary.<name>": truncated (the input ends, or a count or length runs past

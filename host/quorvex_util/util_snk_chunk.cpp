@@ -113,11 +113,9 @@ void qvx_CUtilSnkChunk::IndexFields() const {
     void *block = qvx_SysNewArrayFunc(sizeof(std::int32_t) * static_cast<std::size_t>(cap));
     if (!block) return;
     std::memset(block, 0, sizeof(std::int32_t) * static_cast<std::size_t>(cap));
-    if (m_index.owned) qvx_SysDeleteArrayFunc(m_index.data);
+    m_index.Free();
     m_index.data = static_cast<std::int32_t *>(block);
     m_index.cap = static_cast<int>(cap);
-    m_index.cnt = 0;
-    m_index.owned = true;
   }
   const std::uint32_t mask = static_cast<std::uint32_t>(m_index.cap) - 1;
   for (int i = m_index.cnt; i < cnt; ++i) {

@@ -285,13 +285,7 @@ void qvx_CUtilSnkField::RemoveAllVals() noexcept {
   const int chunkCnt = m_cnt[kChunks];
   qvx_CUtilSnkStore *store = m_store;
   qvx_CUtilSnkList<qvx_CUtilSnkChunk *> viewChunks;
-  viewChunks.data = m_viewChunks.data;
-  viewChunks.cnt = m_viewChunks.cnt;
-  viewChunks.cap = m_viewChunks.cap;
-  viewChunks.owned = m_viewChunks.owned;
-  m_viewChunks.data = nullptr;
-  m_viewChunks.cnt = m_viewChunks.cap = 0;
-  m_viewChunks.owned = false;
+  viewChunks.Swap(m_viewChunks);
   m_store = nullptr;
   for (int kind = 0; kind < kKindCnt; ++kind) m_cnt[kind] = 0;
   m_strsMade = true;

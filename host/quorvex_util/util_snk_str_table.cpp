@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "quorvex_sys/sys_alloc.h"
 #include "quorvex_util/util_snk_hash.h"
 
 namespace {
@@ -66,25 +65,11 @@ void qvx_CUtilSnkStrTable::Grow() {
     while (slots.data[slot] != 0) slot = (slot + 1) & mask;
     slots.data[slot] = i + 1;
   }
-  // The new block moves into m_slots and the old one into slots, which frees it.
-  std::int32_t *const data = m_slots.data;
-  const int oldCap = m_slots.cap;
-  const bool owned = m_slots.owned;
-  m_slots.data = slots.data;
-  m_slots.cap = slots.cap;
-  m_slots.owned = true;
-  slots.data = data;
-  slots.cap = oldCap;
-  slots.owned = owned;
+  // The old block goes with slots.
+  m_slots.Swap(slots);
 }
 
 void qvx_CUtilSnkStrTable::DropLookup() noexcept {
-  if (m_slots.owned) qvx_SysDeleteArrayFunc(m_slots.data);
-  m_slots.data = nullptr;
-  m_slots.cnt = m_slots.cap = 0;
-  m_slots.owned = false;
-  if (m_marks.owned) qvx_SysDeleteArrayFunc(m_marks.data);
-  m_marks.data = nullptr;
-  m_marks.cnt = m_marks.cap = 0;
-  m_marks.owned = false;
+  m_slots.Free();
+  m_marks.Free();
 }

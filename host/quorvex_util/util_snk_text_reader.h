@@ -24,8 +24,8 @@
 // duplicate_name, bad_number, number_range, unterminated_string, bad_escape, zero_char,
 // control_char (a raw control character in a string), bad_utf8, unterminated_chunk, too_deep.
 //
-// Memory: one allocation per chunk, per field, per string list and per distinct string, and
-// scratch space of the size of the deepest field; time linear in the size of the document.
+// The tree is read into a store (qvx_CUtilSnkStore): a few arrays sized from the document, plus
+// one string per distinct field name; memory and time are linear in the size of the document.
 #pragma once
 
 #include "quorvex_util/util_msg_handler.h"
