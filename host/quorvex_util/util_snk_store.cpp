@@ -30,13 +30,13 @@ qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkStore::MakeChunk(std::int32_t chunk)
   made->m_store = this;
   made->m_rec = chunk;
   AddUser();
-  made->SetLoc(m_source, m_chunks.data[chunk].pos);
+  made->SetLoc(m_source, GetChunkPos(chunk));
   return made;
 }
 
 qvx_CUtilPtr<qvx_CUtilSnkField> qvx_CUtilSnkStore::MakeField(std::int32_t field) {
   const FieldRec &rec = m_fields.data[field];
-  qvx_CUtilPtr<qvx_CUtilSnkField> made(new qvx_CUtilSnkField(m_names.GetStr(rec.name), m_source, rec.pos));
+  qvx_CUtilPtr<qvx_CUtilSnkField> made(new qvx_CUtilSnkField(m_names.GetStr(rec.name), m_source, GetFieldPos(field)));
   made->m_store = this;
   made->m_rec = field;
   made->m_strsMade = false;

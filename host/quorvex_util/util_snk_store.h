@@ -30,11 +30,9 @@ class qvx_CUtilSnkStore {
 
   struct ChunkRec {
     std::int32_t firstField;  // in m_chunkFields
-    qvx_CUtilSnkPos pos;
   };
   struct FieldRec {
-    std::int32_t name;  // entry in m_names
-    qvx_CUtilSnkPos pos;
+    std::int32_t name;             // entry in m_names
     std::int32_t first[kKindCnt];  // in m_ints, m_floats, m_texts, m_chunkVals
   };
   // A string value: its bytes in m_bytes.
@@ -64,6 +62,12 @@ class qvx_CUtilSnkStore {
     return m_fields.data[field + 1].first[kind] - m_fields.data[field].first[kind];
   }
   const FieldRec &GetField(std::int32_t field) const noexcept { return m_fields.data[field]; }
+  qvx_CUtilSnkPos GetChunkPos(std::int32_t chunk) const noexcept {
+    return m_withPos ? m_chunkPos.data[chunk] : qvx_CUtilSnkPos{0, 0};
+  }
+  qvx_CUtilSnkPos GetFieldPos(std::int32_t field) const noexcept {
+    return m_withPos ? m_fieldPos.data[field] : qvx_CUtilSnkPos{0, 0};
+  }
   const qvx_CUtilStr &GetName(std::int32_t field) const noexcept { return m_names.GetStr(m_fields.data[field].name); }
   bool HasPos() const noexcept { return m_withPos; }
   const qvx_CUtilStr &GetSource() const noexcept { return m_source; }
@@ -78,7 +82,10 @@ class qvx_CUtilSnkStore {
   qvx_CUtilSnkList<double> m_floats;
   qvx_CUtilSnkList<Text> m_texts;
   qvx_CUtilSnkList<char> m_bytes;
-  // Positions, parallel to m_ints, m_floats and m_texts, in a store with positions.
+  // Positions, parallel to m_chunks, m_fields, m_ints, m_floats and m_texts (but for their last
+  // records), in a store with positions.
+  qvx_CUtilSnkList<qvx_CUtilSnkPos> m_chunkPos;
+  qvx_CUtilSnkList<qvx_CUtilSnkPos> m_fieldPos;
   qvx_CUtilSnkList<qvx_CUtilSnkPos> m_intPos;
   qvx_CUtilSnkList<qvx_CUtilSnkPos> m_floatPos;
   qvx_CUtilSnkList<qvx_CUtilSnkPos> m_strPos;

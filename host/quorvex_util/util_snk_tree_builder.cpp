@@ -23,6 +23,8 @@ qvx_CUtilSnkTreeBuilder::qvx_CUtilSnkTreeBuilder(const qvx_CUtilStr &source, boo
     store.m_texts.Reserve(size / (48 * per) + 1);
     store.m_bytes.Reserve(size / (3 * per) + 1);
     if (withPos) {
+      store.m_chunkPos.Reserve(size / 200 + 2);
+      store.m_fieldPos.Reserve(size / 40 + 2);
       store.m_intPos.Reserve(size / 32 + 1);
       store.m_floatPos.Reserve(size / 32 + 1);
       store.m_strPos.Reserve(size / 96 + 1);
@@ -40,10 +42,9 @@ qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkTreeBuilder::Finish() {
   qvx_CUtilSnkStore &store = *m_store;
   // The records that close the arrays, so that every count is the next record's start less
   // its own.
-  store.m_chunks.Push(qvx_CUtilSnkStore::ChunkRec{store.m_chunkFields.cnt, qvx_CUtilSnkPos{0, 0}});
+  store.m_chunks.Push(qvx_CUtilSnkStore::ChunkRec{store.m_chunkFields.cnt});
   qvx_CUtilSnkStore::FieldRec end;
   end.name = 0;
-  end.pos = qvx_CUtilSnkPos{0, 0};
   end.first[qvx_CUtilSnkStore::kInts] = store.m_ints.cnt;
   end.first[qvx_CUtilSnkStore::kFloats] = store.m_floats.cnt;
   end.first[qvx_CUtilSnkStore::kStrs] = store.m_texts.cnt;

@@ -201,7 +201,7 @@ inline bool qvx_CUtilSnkTreeBuilder::FindDuplicate(const Frame &frame, int name,
     const bool same = findable ? done.name == name
                                : !names.IsFindable(done.name) && names.GetStr(done.name) == names.GetStr(name);
     if (same) {
-      *firstPos = m_store->GetField(done.rec).pos;
+      *firstPos = m_store->GetFieldPos(done.rec);
       return true;
     }
   }
@@ -303,10 +303,10 @@ inline void qvx_CUtilSnkTreeBuilder::AddFloatsLe(const unsigned char *bytes, int
 inline void qvx_CUtilSnkTreeBuilder::CloseField(Frame &frame) {
   qvx_CUtilSnkStore &store = *m_store;
   store.m_fields.Reserve(store.m_fields.cnt + 1);
+  if (m_withPos) store.m_fieldPos.Reserve(store.m_fields.cnt + 1);
   m_doneFields.Reserve(m_doneFields.cnt + 1);
   qvx_CUtilSnkStore::FieldRec rec;
   rec.name = frame.name;
-  rec.pos = frame.fieldPos;
   if (frame.direct) {
     // The values are in the store already, where the field opened; it has no chunk values.
     rec.first[qvx_CUtilSnkStore::kInts] = frame.start[qvx_CUtilSnkStore::kInts];
@@ -329,6 +329,7 @@ inline void qvx_CUtilSnkTreeBuilder::CloseField(Frame &frame) {
     MoveFrom(m_chunkVals, frame.start[qvx_CUtilSnkStore::kChunks], store.m_chunkVals);
   }
   store.m_fields.Push(rec);
+  if (m_withPos) store.m_fieldPos.Push(frame.fieldPos);
   m_doneFields.Push(DoneField{store.m_fields.cnt - 1, frame.name, frame.prevMark});
   frame.isFieldOpen = false;
 }
@@ -341,9 +342,11 @@ inline void qvx_CUtilSnkTreeBuilder::CloseChunk() {
   const int cnt = m_doneFields.cnt - first;
   if (store.m_chunkFields.cnt > INT_MAX - cnt) throw std::bad_alloc();
   store.m_chunks.Reserve(store.m_chunks.cnt + 1);
+  if (m_withPos) store.m_chunkPos.Reserve(store.m_chunks.cnt + 1);
   store.m_chunkFields.Reserve(store.m_chunkFields.cnt + cnt);
   if (m_frames.cnt > 1) m_chunkVals.Reserve(m_chunkVals.cnt + 1);
-  store.m_chunks.Push(qvx_CUtilSnkStore::ChunkRec{store.m_chunkFields.cnt, frame.pos});
+  store.m_chunks.Push(qvx_CUtilSnkStore::ChunkRec{store.m_chunkFields.cnt});
+  if (m_withPos) store.m_chunkPos.Push(frame.pos);
   for (int i = first; i < first + cnt; ++i) {
     const DoneField &done = m_doneFields.data[i];
     store.m_chunkFields.Push(done.rec);
