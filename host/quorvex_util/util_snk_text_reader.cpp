@@ -64,12 +64,6 @@ int HexVal(unsigned char c) {
   return -1;
 }
 
-// The end of the run of digits at p.
-const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end) {
-  while (p < end && IsDigit(*p)) ++p;
-  return p;
-}
-
 // The value of eight decimal digits in a little-endian word: three multiplications instead of
 // eight steps.
 std::uint32_t EightDigits(std::uint64_t word) {
@@ -81,27 +75,36 @@ std::uint32_t EightDigits(std::uint64_t word) {
   return static_cast<std::uint32_t>((((word & mask) * mul1) + (((word >> 16) & mask) * mul2)) >> 32);
 }
 
-// Adds the digits [p, end) to a decimal mantissa that keeps at most 19 significant digits;
-// *sigDigits counts every significant digit met (zeros before the first other digit of the
-// number are not significant), so that more than 19 tells that some were left out.
-QVX_SNK_HOT_INLINE void AddDigits(const unsigned char *p, const unsigned char *end, std::uint64_t *mantissa, int *sigDigits) {
+// Whether all eight bytes of the word are decimal digits.
+bool AreEightDigits(std::uint64_t word) {
+  return ((word & 0xF0F0F0F0F0F0F0F0ull) | (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+         0x3333333333333333ull;
+}
+
+// Reads the run of digits at p and answers its end. The digits join a decimal mantissa that
+// keeps at most 19 significant digits; *sigDigits counts every significant digit met (zeros
+// before the first other digit of the number are not significant), so that more than 19 tells
+// that some were left out.
+QVX_SNK_HOT_INLINE const unsigned char *ReadDigits(const unsigned char *p, const unsigned char *end,
+                                                   std::uint64_t *mantissa, int *sigDigits) {
   // Locals, so that the byte reads (which may alias anything) do not force them to memory.
   std::uint64_t m = *mantissa;
   int sig = *sigDigits;
   if (m == 0)
     while (p < end && *p == '0') ++p;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  while (end - p >= 8 && sig <= 11) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
+  std::uint64_t word;
+  while (sig <= 11 && end - p >= 8 && (std::memcpy(&word, p, 8), AreEightDigits(word))) {
     m = m * 100000000 + EightDigits(word);
     sig += 8;
     p += 8;
   }
 #endif
-  for (; p < end && sig < 19; ++p, ++sig) m = m * 10 + static_cast<unsigned>(*p - '0');
+  for (; p < end && IsDigit(*p); ++p, ++sig)
+    if (sig < 19) m = m * 10 + static_cast<unsigned>(*p - '0');
   *mantissa = m;
-  *sigDigits = sig + static_cast<int>(end - p);
+  *sigDigits = sig;
+  return p;
 }
 
 // Powers of ten that a double holds exactly.
@@ -338,16 +341,14 @@ bool TextReader::ReadNumber() {
   std::uint64_t mantissa = 0;
   int sigDigits = 0;
   const unsigned char *intDigits = p;
-  p = DigitsEnd(p, m_end);
-  AddDigits(intDigits, p, &mantissa, &sigDigits);
+  p = ReadDigits(p, m_end, &mantissa, &sigDigits);
   const int intLen = static_cast<int>(p - intDigits);
   bool isFloat = false;
   int fracLen = 0;
   if (p < m_end && *p == '.') {
     isFloat = true;
     const unsigned char *frac = ++p;
-    p = DigitsEnd(p, m_end);
-    AddDigits(frac, p, &mantissa, &sigDigits);
+    p = ReadDigits(p, m_end, &mantissa, &sigDigits);
     fracLen = static_cast<int>(p - frac);
   }
   int exp = 0;

@@ -2,7 +2,11 @@
 //
 // Two formats: text (qvx_UtilSnkFormatText, the readable form) and binary
 // (qvx_UtilSnkFormatBinary, a magic signature and then the same tree in a compact
-// little-endian form). A reader tells them apart by the signature.
+// little-endian form). A reader tells them apart by the signature. The text syntax and its
+// error idents are set out in util_snk_text_reader.h, the canonical form in
+// util_snk_text_writer.h, the binary layout in util_snk_binary_format.h. A tree read takes
+// memory linear in the document's size, and makes its chunks, fields and strings only as they
+// are reached (util_snk_chunk.h).
 //
 // Read errors are reported through handler, each located at the place in the document where
 // the reading went wrong ("FILE:LINE:COLUMN" for text, "FILE" plus the byte offset in the text
