@@ -87,6 +87,27 @@ TEST_F(Limits, DocumentsNestUpToTheDepthLimit) {
   EXPECT_EQ(Idents(), "");
 }
 
+// The deepest configuration the depth limit lets through: multi ilks inside multi ilks, two
+// levels of chunks each, a path ilk at the bottom. Init, detection and collection recurse once
+// per multi ilk, inside the editor's thread's stack (1 MiB by default on 32-bit Windows).
+TEST_F(Limits, MultiIlksNestAsDeepAsAConfigurationCan) {
+  const int multiCnt = (qvx_UtilSnkMaxDepth - 3) / 2;
+  std::string cfg;
+  for (int i = 0; i < multiCnt; ++i) cfg += "child_array = { ident = \"ilk_multi\" param = {\n";
+  cfg += "child_array = { ident = \"ilk_path\" param = { desc = \"Bottom\" path_pat = \"*.png\""
+         " node_ident = \"node_generic\" node_param = {} } }\n";
+  for (int i = 0; i < multiCnt; ++i) cfg += "} }\n";
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> root = editor.CreateIlk("ilk_multi", cfg);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(Idents(), "");
+  const qvx_CUtilPtr<qvx_CGuiInterfIlk> found = root->DetectByPath("/assets/a.png");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->GetDesc(), "Bottom");
+  qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
+  root->CollectIlkArray(leaves);
+  EXPECT_EQ(leaves.GetCnt(), 1);
+}
+
 TEST_F(Limits, PathPatternsMatchUpToTheLengthLimit) {
   const std::string middle(static_cast<std::size_t>(qvx_UtilWildcardMaxPatternLen - 2), 'a');
   const std::string path = "/assets/x" + middle + "y";
