@@ -1,20 +1,86 @@
 #include "quorvex_util/util_snk_binary_reader.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_binary_format.h"
 #include "quorvex_util/util_snk_list.h"
+#include "quorvex_util/util_snk_store.h"
 #include "quorvex_util/util_snk_syntax.h"
-#include "quorvex_util/util_snk_tree_builder.h"
 #include "quorvex_util/util_str_util.h"
-#include "util/cont/util_array.h"
 
 namespace {
 
-constexpr qvx_CUtilSnkPos kNoPos{0, 0};
+// Makes room for more elements after those that list has. more is at most what is left of the
+// input, but the sum can pass INT_MAX in a long document.
+template <class T>
+inline void Grow(qvx_CUtilSnkList<T> &list, int more) {
+  if (more <= list.cap - list.cnt) return;
+  if (list.cnt > INT_MAX - more) throw std::bad_alloc();
+  list.Reserve(list.cnt + more);
+}
 
+// Copies len bytes. Most lists are a value or a few and most strings a few bytes: up to 32 bytes,
+// two moves that may overlap beat a call.
+inline void CopyBytes(void *to, const void *from, std::size_t len) {
+  char *d = static_cast<char *>(to);
+  const char *s = static_cast<const char *>(from);
+  if (len > 32) {
+    std::memcpy(d, s, len);
+  } else if (len >= 16) {
+    char head[16], tail[16];
+    std::memcpy(head, s, 16);
+    std::memcpy(tail, s + len - 16, 16);
+    std::memcpy(d, head, 16);
+    std::memcpy(d + len - 16, tail, 16);
+  } else if (len >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, s, 8);
+    std::memcpy(&tail, s + len - 8, 8);
+    std::memcpy(d, &head, 8);
+    std::memcpy(d + len - 8, &tail, 8);
+  } else if (len >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, s, 4);
+    std::memcpy(&tail, s + len - 4, 4);
+    std::memcpy(d, &head, 4);
+    std::memcpy(d + len - 4, &tail, 4);
+  } else if (len > 0) {
+    // One to three bytes: the first, the middle and the last.
+    const char first = s[0], middle = s[len / 2], last = s[len - 1];
+    d[0] = first;
+    d[len / 2] = middle;
+    d[len - 1] = last;
+  }
+}
+
+// cnt values of sizeof(T) bytes each, little-endian at bytes, after the elements of list, which
+// has room for them.
+template <class T, class Bits>
+inline void AppendLe(qvx_CUtilSnkList<T> &list, const unsigned char *bytes, int cnt) {
+  static_assert(sizeof(T) == sizeof(Bits), "a value is its bits");
+  T *to = list.data + list.cnt;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  CopyBytes(to, bytes, sizeof(T) * static_cast<std::size_t>(cnt));
+#else
+  for (int i = 0; i < cnt; ++i, bytes += sizeof(T)) {
+    Bits bits = 0;
+    for (std::size_t b = sizeof(T); b-- > 0;) bits = bits << 8 | bytes[b];
+    std::memcpy(to + i, &bits, sizeof(T));
+  }
+#endif
+  list.cnt += cnt;
+}
+
+// Reads a document into a store in the document's order: a chunk's record and its field slots
+// are made when it opens (its number of fields comes first), a field's record when it opens,
+// before its values (its chunk values come after all its other values, and their number first).
+// So every record's values begin where the previous record's end, and nothing is moved once
+// read. An error leaves the slots of the open chunks and fields that reading did not reach;
+// Finish cuts them out, so that the partial tree is what was read.
 class BinaryReader {
  public:
   BinaryReader(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &source, const char *data, int size)
@@ -23,21 +89,80 @@ class BinaryReader {
         m_begin(reinterpret_cast<const unsigned char *>(data)),
         m_p(m_begin),
         m_end(m_begin + size),
-        m_builder(source, false, size) {}
+        m_store(qvx_CUtilSnkStore::Create(source, false)),
+        m_fieldHoleCnt(0),
+        m_valHoleCnt(0) {
+    try {
+      m_store->ReserveFor(size);
+    } catch (...) {
+      m_store->Release();
+      throw;
+    }
+  }
+  ~BinaryReader() { m_store->Release(); }
+  BinaryReader(const BinaryReader &) = delete;
+  BinaryReader &operator=(const BinaryReader &) = delete;
 
   // Reads the whole document or up to the first error (reported); false after an error.
   bool ReadAll();
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> Finish() { return m_builder.Finish(); }
+  // The root, with what has been read.
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> Finish();
 
  private:
+  // Slots that an error left unfilled: the rest of an open chunk's field slots in m_chunkFields,
+  // or of an open field's chunk values in m_chunkVals.
+  struct Hole {
+    int at;
+    int len;
+  };
+  // The mark that a name had before a field of the chunk being read set it.
+  struct PrevMark {
+    std::int32_t entry;
+    int mark;
+  };
+
   int Left() const { return static_cast<int>(m_end - m_p); }
-  bool ReadVarint(int *value, const char *what);
+  bool ReadVarint(int *value, const char *what) {
+    // Most varints are one byte.
+    if (m_p < m_end && *m_p < 0x80) {
+      *value = *m_p++;
+      return true;
+    }
+    return ReadLongVarint(value, what);
+  }
+  bool ReadLongVarint(int *value, const char *what);
   // A count of things that take at least bytesEach bytes each, checked against what is left.
-  bool ReadCount(int *cnt, const char *what, int bytesEach);
-  bool ReadChunkBody(int depth);
-  // The number of the next field's name, reading the name when it is new.
-  bool ReadFieldName(int *number);
-  bool ReadVals(int kinds, int depth);
+  bool ReadCount(int *cnt, const char *what, int bytesEach) {
+    if (!ReadVarint(cnt, what)) return false;
+    if (static_cast<long long>(*cnt) * bytesEach > Left()) return Truncated(what);
+    return true;
+  }
+  // The count of a kind's list, which the kinds byte says is there: one value at the least.
+  bool ReadListCount(int *cnt, const char *what, int bytesEach) {
+    const unsigned char *at = m_p;
+    if (!ReadCount(cnt, what, bytesEach)) return false;
+    return *cnt > 0 || BadData("a kind without values", at);
+  }
+  // A kind's list of ints or floats (sizeof(T) bytes each), after the values that list has.
+  template <class T, class Bits>
+  bool ReadNumbers(qvx_CUtilSnkList<T> &list, const char *what) {
+    int cnt = 0;
+    if (!ReadListCount(&cnt, what, static_cast<int>(sizeof(T)))) return false;
+    Grow(list, cnt);
+    AppendLe<T, Bits>(list, m_p, cnt);
+    m_p += sizeof(T) * static_cast<std::size_t>(cnt);
+    return true;
+  }
+  // Reads the fields of the chunk whose record is chunk (made already), depth levels inside
+  // the root.
+  bool ReadChunk(std::int32_t chunk, int depth);
+  // Reads the name that number (not met before) brings, and adds it to m_names.
+  bool ReadNewName(int number, const unsigned char *at);
+  // Whether one of the first cnt fields in slots of the chunk being read is called entry, a name
+  // that no lookup finds (and so no mark tells).
+  bool HasUnfindable(int slots, int cnt, std::int32_t entry) const;
+  static void Cut(qvx_CUtilSnkList<std::int32_t> &list, const Hole *holes, int holeCnt);
+  static void MoveBack(std::int32_t &index, const Hole *holes, int *next, int *shift);
 
   bool Fail(const char *ident, const char *text, const qvx_CUtilStr &what, const unsigned char *at);
   bool Truncated(const char *what) {
@@ -54,13 +179,20 @@ class BinaryReader {
   const unsigned char *const m_begin;
   const unsigned char *m_p;
   const unsigned char *const m_end;
-  qvx_CUtilSnkTreeBuilder m_builder;
-  // The entry in the builder's name table of each name met so far, by number.
-  qvx_CUtilSnkList<int> m_names;
+  qvx_CUtilSnkStore *m_store;
+  // By name number: its entry in the store's name table, or ~entry for one that no lookup finds.
+  qvx_CUtilSnkList<std::int32_t> m_names;
+  // Of the open chunks' fields, innermost last; a chunk gives them back as it closes.
+  qvx_CUtilSnkList<PrevMark> m_prevMarks;
+  // Innermost first: one of each kind at most for each open chunk.
+  Hole m_fieldHoles[qvx_UtilSnkMaxDepth + 1];
+  int m_fieldHoleCnt;
+  Hole m_valHoles[qvx_UtilSnkMaxDepth + 1];
+  int m_valHoleCnt;
 };
 
 bool BinaryReader::ReadAll() {
-  m_builder.OpenChunk(kNoPos);
+  m_store->m_chunks.Push(qvx_CUtilSnkStore::ChunkRec{0});
   const unsigned char *signature = reinterpret_cast<const unsigned char *>(qvx_UtilSnkBinarySignature());
   const int sigLen = Left() < qvx_UtilSnkBinarySignatureLen ? Left() : qvx_UtilSnkBinarySignatureLen;
   if (std::memcmp(m_p, signature, static_cast<std::size_t>(sigLen)) != 0)
@@ -74,7 +206,7 @@ bool BinaryReader::ReadAll() {
     return Fail("util/snk/util_snk_binary.bad_version", "Unknown binary snk version [1] at byte [2]: expected 1.",
                 qvx_CUtilStrUtil::StrOfIntps(*m_p, 0, 0), m_p);
   ++m_p;
-  if (!ReadChunkBody(0)) return false;
+  if (!ReadChunk(0, 0)) return false;
   if (m_p != m_end)
     return Fail("util/snk/util_snk_binary.trailing_data",
                 "The binary snk document goes on after its root chunk: expected [1] at byte [2].",
@@ -82,12 +214,7 @@ bool BinaryReader::ReadAll() {
   return true;
 }
 
-bool BinaryReader::ReadVarint(int *value, const char *what) {
-  // Most varints are one byte.
-  if (m_p < m_end && *m_p < 0x80) {
-    *value = *m_p++;
-    return true;
-  }
+bool BinaryReader::ReadLongVarint(int *value, const char *what) {
   const unsigned char *start = m_p;
   std::uint32_t result = 0;
   for (int shift = 0; shift < 35; shift += 7) {
@@ -103,40 +230,120 @@ bool BinaryReader::ReadVarint(int *value, const char *what) {
   return BadData("a varint longer than 5 bytes", start);
 }
 
-bool BinaryReader::ReadCount(int *cnt, const char *what, int bytesEach) {
-  if (!ReadVarint(cnt, what)) return false;
-  if (static_cast<long long>(*cnt) * bytesEach > Left()) return Truncated(what);
-  return true;
-}
-
-bool BinaryReader::ReadChunkBody(int depth) {
+bool BinaryReader::ReadChunk(std::int32_t chunk, int depth) {
   int fieldCnt = 0;
   // A field takes two bytes at the least: its name number and its kinds.
   if (!ReadCount(&fieldCnt, "the number of fields", 2)) return false;
+  qvx_CUtilSnkStore &store = *m_store;
+  qvx_CUtilSnkStrTable &names = store.m_names;
+  Grow(store.m_chunkFields, fieldCnt);
+  Grow(m_prevMarks, fieldCnt);
+  const int slots = store.m_chunkFields.cnt;
+  store.m_chunkFields.cnt += fieldCnt;
+  const int prevBase = m_prevMarks.cnt;
+  // Chunk records are numbered from 0: a mark of 0 is no chunk's.
+  const int serial = chunk + 1;
+  int filled = 0;  // field slots
+  // An error in the chunk: the slots not filled stay for Finish to cut out.
+  auto failed = [&]() {
+    if (filled < fieldCnt) m_fieldHoles[m_fieldHoleCnt++] = Hole{slots + filled, fieldCnt - filled};
+    return false;
+  };
   for (int i = 0; i < fieldCnt; ++i) {
     const unsigned char *fieldAt = m_p;
     int number = 0;
-    if (!ReadFieldName(&number)) return false;
-    const int name = m_names.data[number];
-    qvx_CUtilSnkPos firstPos;
-    if (!m_builder.OpenField(name, kNoPos, &firstPos))
-      return Fail("util/snk/util_snk_binary.duplicate_name",
-                  "The field \"[1]\" at byte [2] is in its chunk already: names are unique within a chunk.",
-                  m_builder.GetName(name), fieldAt);
-    if (m_p == m_end) return Truncated("the kinds byte");
-    const unsigned char *kindsAt = m_p;
+    if (!ReadVarint(&number, "a field name")) return failed();
+    if (number >= m_names.cnt && !ReadNewName(number, fieldAt)) return failed();
+    const std::int32_t code = m_names.data[number];
+    const std::int32_t entry = code >= 0 ? code : ~code;
+    bool duplicate;
+    if (code >= 0) {
+      const int mark = names.GetMark(entry);
+      duplicate = mark == serial;
+      if (!duplicate) {
+        m_prevMarks.data[m_prevMarks.cnt++] = PrevMark{entry, mark};
+        names.SetMark(entry, serial);
+      }
+    } else {
+      duplicate = HasUnfindable(slots, filled, entry);
+    }
+    if (duplicate) {
+      Fail("util/snk/util_snk_binary.duplicate_name",
+           "The field \"[1]\" at byte [2] is in its chunk already: names are unique within a chunk.",
+           names.GetStr(entry), fieldAt);
+      return failed();
+    }
+    qvx_CUtilSnkStore::FieldRec rec;
+    rec.name = entry;
+    rec.first[qvx_CUtilSnkStore::kInts] = store.m_ints.cnt;
+    rec.first[qvx_CUtilSnkStore::kFloats] = store.m_floats.cnt;
+    rec.first[qvx_CUtilSnkStore::kStrs] = store.m_texts.cnt;
+    rec.first[qvx_CUtilSnkStore::kChunks] = store.m_chunkVals.cnt;
+    store.m_fields.Push(rec);
+    store.m_chunkFields.data[slots + i] = store.m_fields.cnt - 1;
+    filled = i + 1;
+
+    if (m_p == m_end) {
+      Truncated("the kinds byte");
+      return failed();
+    }
+    const unsigned char *at = m_p;
     const int kinds = *m_p++;
-    if (kinds & ~0x0F) return BadData("unknown kind bits", kindsAt);
-    if (!ReadVals(kinds, depth)) return false;
+    if (kinds & ~0x0F) {
+      BadData("unknown kind bits", at);
+      return failed();
+    }
+    if (kinds == 0) continue;
+    int cnt = 0;
+    if ((kinds & qvx_UtilSnkBinaryKindInts) && !ReadNumbers<std::int32_t, std::uint32_t>(store.m_ints, "ints"))
+      return failed();
+    if ((kinds & qvx_UtilSnkBinaryKindFloats) && !ReadNumbers<double, std::uint64_t>(store.m_floats, "floats"))
+      return failed();
+    if (kinds & qvx_UtilSnkBinaryKindStrs) {
+      if (!ReadListCount(&cnt, "strings", 1)) return failed();
+      Grow(store.m_texts, cnt);
+      qvx_CUtilSnkList<char> &bytes = store.m_bytes;
+      for (int k = 0; k < cnt; ++k) {
+        int len = 0;
+        if (!ReadCount(&len, "the bytes of a string", 1)) return failed();
+        Grow(bytes, len);
+        CopyBytes(bytes.data + bytes.cnt, m_p, static_cast<std::size_t>(len));
+        store.m_texts.data[store.m_texts.cnt++] =
+            qvx_CUtilSnkStore::Text{static_cast<std::uint32_t>(bytes.cnt), len};
+        bytes.cnt += len;
+        m_p += len;
+      }
+    }
+    if (kinds & qvx_UtilSnkBinaryKindChunks) {
+      at = m_p;
+      if (!ReadListCount(&cnt, "chunks", 1)) return failed();
+      if (depth >= qvx_UtilSnkMaxDepth) {
+        Fail("util/snk/util_snk_binary.too_deep", "Chunks nest deeper than [1] levels at byte [2].",
+             qvx_CUtilStrUtil::StrOfIntps(qvx_UtilSnkMaxDepth, 0, 0), at);
+        return failed();
+      }
+      Grow(store.m_chunkVals, cnt);
+      const int vals = store.m_chunkVals.cnt;
+      store.m_chunkVals.cnt += cnt;
+      for (int k = 0; k < cnt; ++k) {
+        const std::int32_t value = store.m_chunks.cnt;
+        store.m_chunks.Push(qvx_CUtilSnkStore::ChunkRec{store.m_chunkFields.cnt});
+        store.m_chunkVals.data[vals + k] = value;
+        if (!ReadChunk(value, depth + 1)) {
+          if (k + 1 < cnt) m_valHoles[m_valHoleCnt++] = Hole{vals + k + 1, cnt - k - 1};
+          return failed();
+        }
+      }
+    }
   }
+  // The names get back the marks that they had before this chunk.
+  for (int i = prevBase; i < m_prevMarks.cnt; ++i) names.SetMark(m_prevMarks.data[i].entry, m_prevMarks.data[i].mark);
+  m_prevMarks.cnt = prevBase;
   return true;
 }
 
-bool BinaryReader::ReadFieldName(int *number) {
-  const unsigned char *at = m_p;
-  if (!ReadVarint(number, "a field name")) return false;
-  if (*number < m_names.cnt) return true;
-  if (*number > m_names.cnt) return BadData("a name number never given", at);
+bool BinaryReader::ReadNewName(int number, const unsigned char *at) {
+  if (number > m_names.cnt) return BadData("a name number never given", at);
   int len = 0;
   if (!ReadCount(&len, "the bytes of a name", 1)) return false;
   const char *text = reinterpret_cast<const char *>(m_p);
@@ -145,53 +352,59 @@ bool BinaryReader::ReadFieldName(int *number) {
                 "The field name \"[1]\" at byte [2] is not a name: expected [A-Za-z_][A-Za-z0-9_]*, not true, false, "
                 "inf or nan.",
                 qvx_CUtilStr(text, len > 40 ? 40 : len), m_p);
+  qvx_CUtilSnkStrTable &names = m_store->m_names;
   m_names.Reserve(m_names.cnt + 1);
-  m_names.Push(m_builder.InternName(text, len));
+  const int entry = names.Intern(text, len);
+  m_names.Push(names.IsFindable(entry) ? entry : ~entry);
   m_p += len;
   return true;
 }
 
-bool BinaryReader::ReadVals(int kinds, int depth) {
-  int cnt = 0;
-  const unsigned char *at = m_p;
-  if (kinds & qvx_UtilSnkBinaryKindInts) {
-    if (!ReadCount(&cnt, "ints", 4)) return false;
-    if (cnt == 0) return BadData("a kind without values", at);
-    m_builder.AddIntsLe(m_p, cnt);
-    m_p += 4LL * cnt;
+bool BinaryReader::HasUnfindable(int slots, int cnt, std::int32_t entry) const {
+  const qvx_CUtilSnkStore &store = *m_store;
+  const qvx_CUtilSnkStrTable &names = store.m_names;
+  for (int i = 0; i < cnt; ++i) {
+    const std::int32_t other = store.m_fields.data[store.m_chunkFields.data[slots + i]].name;
+    if (!names.IsFindable(other) && names.GetStr(other) == names.GetStr(entry)) return true;
   }
-  at = m_p;
-  if (kinds & qvx_UtilSnkBinaryKindFloats) {
-    if (!ReadCount(&cnt, "floats", 8)) return false;
-    if (cnt == 0) return BadData("a kind without values", at);
-    m_builder.AddFloatsLe(m_p, cnt);
-    m_p += 8LL * cnt;
+  return false;
+}
+
+// Removes the holes (innermost first, so at falling offsets, and apart) from list.
+void BinaryReader::Cut(qvx_CUtilSnkList<std::int32_t> &list, const Hole *holes, int holeCnt) {
+  if (holeCnt == 0) return;
+  int to = holes[holeCnt - 1].at;
+  for (int h = holeCnt - 1; h >= 0; --h) {
+    const int from = holes[h].at + holes[h].len;
+    const int end = h > 0 ? holes[h - 1].at : list.cnt;
+    std::memmove(list.data + to, list.data + from, sizeof(std::int32_t) * static_cast<std::size_t>(end - from));
+    to += end - from;
   }
-  at = m_p;
-  if (kinds & qvx_UtilSnkBinaryKindStrs) {
-    if (!ReadCount(&cnt, "strings", 1)) return false;
-    if (cnt == 0) return BadData("a kind without values", at);
-    for (int i = 0; i < cnt; ++i) {
-      int len = 0;
-      if (!ReadCount(&len, "the bytes of a string", 1)) return false;
-      m_builder.AddStr(reinterpret_cast<const char *>(m_p), len, kNoPos);
-      m_p += len;
-    }
+  list.cnt = to;
+}
+
+// Moves index back by the holes that end at or before it; indices come in rising order, *next
+// is the hole to look at next (from the last) and *shift the length of those passed.
+void BinaryReader::MoveBack(std::int32_t &index, const Hole *holes, int *next, int *shift) {
+  while (*next >= 0 && holes[*next].at + holes[*next].len <= index) *shift += holes[(*next)--].len;
+  index -= *shift;
+}
+
+qvx_CUtilPtr<qvx_CUtilSnkChunk> BinaryReader::Finish() {
+  qvx_CUtilSnkStore &store = *m_store;
+  if (m_fieldHoleCnt > 0) {
+    Cut(store.m_chunkFields, m_fieldHoles, m_fieldHoleCnt);
+    int next = m_fieldHoleCnt - 1, shift = 0;
+    for (int i = 0; i < store.m_chunks.cnt; ++i)
+      MoveBack(store.m_chunks.data[i].firstField, m_fieldHoles, &next, &shift);
   }
-  at = m_p;
-  if (kinds & qvx_UtilSnkBinaryKindChunks) {
-    if (!ReadCount(&cnt, "chunks", 1)) return false;
-    if (cnt == 0) return BadData("a kind without values", at);
-    if (depth >= qvx_UtilSnkMaxDepth)
-      return Fail("util/snk/util_snk_binary.too_deep", "Chunks nest deeper than [1] levels at byte [2].",
-                  qvx_CUtilStrUtil::StrOfIntps(qvx_UtilSnkMaxDepth, 0, 0), at);
-    for (int i = 0; i < cnt; ++i) {
-      m_builder.OpenChunk(kNoPos);
-      if (!ReadChunkBody(depth + 1)) return false;
-      m_builder.CloseChunk();
-    }
+  if (m_valHoleCnt > 0) {
+    Cut(store.m_chunkVals, m_valHoles, m_valHoleCnt);
+    int next = m_valHoleCnt - 1, shift = 0;
+    for (int i = 0; i < store.m_fields.cnt; ++i)
+      MoveBack(store.m_fields.data[i].first[qvx_CUtilSnkStore::kChunks], m_valHoles, &next, &shift);
   }
-  return true;
+  return store.FinishBuilding(0);
 }
 
 bool BinaryReader::Fail(const char *ident, const char *text, const qvx_CUtilStr &what, const unsigned char *at) {

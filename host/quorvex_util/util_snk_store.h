@@ -9,10 +9,12 @@
 // whatever its size. A store never changes once built: an object made from it that is changed
 // takes its own copy of what it changes.
 //
-// Records are kept in the order their chunks and fields closed, each with where its values
-// begin in the value arrays; the next record begins where it ends, and a last record closes
-// the arrays, so that counts need no room of their own. The store counts its users (the
-// objects made from it); the last release frees it.
+// Each record keeps where its values begin in the value arrays; the next record begins where it
+// ends, and a last record closes the arrays, so that counts need no room of their own. Which
+// order the records are in is the builder's: the text builder keeps them in the order their
+// chunks and fields closed (the root last), the binary reader in the document's order (the
+// root first). The store counts its users (the objects made from it); the last release frees
+// it.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +53,7 @@ class qvx_CUtilSnkStore {
   // The field that shows record field.
   qvx_CUtilPtr<qvx_CUtilSnkField> MakeField(std::int32_t field);
 
-  std::int32_t GetRootRec() const noexcept { return m_chunks.cnt - 2; }
+  std::int32_t GetRootRec() const noexcept { return m_root; }
   int GetFieldCnt(std::int32_t chunk) const noexcept {
     return m_chunks.data[chunk + 1].firstField - m_chunks.data[chunk].firstField;
   }
@@ -72,7 +74,19 @@ class qvx_CUtilSnkStore {
   bool HasPos() const noexcept { return m_withPos; }
   const qvx_CUtilStr &GetSource() const noexcept { return m_source; }
 
-  // Building, for qvx_CUtilSnkTreeBuilder: the arrays grow as the document is read.
+  // Room in the arrays for what a document of size bytes typically holds (with some to spare),
+  // so that the arrays of a large one are not copied over and over as they grow. Room that is
+  // never used is never touched. Throws std::bad_alloc.
+  void ReserveFor(int size);
+
+  // Ends building: the records that close the arrays (so that every count is the next record's
+  // start less its own), root as the root record, the name lookup dropped. Answers the root.
+  // Throws std::bad_alloc.
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> FinishBuilding(std::int32_t root);
+
+  // Building, for qvx_CUtilSnkTreeBuilder and the binary reader: the arrays grow as the
+  // document is read.
+  std::int32_t m_root;
   qvx_CUtilSnkStrTable m_names;
   qvx_CUtilSnkList<ChunkRec> m_chunks;
   qvx_CUtilSnkList<FieldRec> m_fields;

@@ -174,7 +174,7 @@ class TextReader {
         m_end(m_p + size),
         m_lineStart(m_p),
         m_line(1),
-        m_builder(source, true, size) {}
+        m_builder(source, size) {}
 
   // Reads to the end or to the first error (reported); false after an error.
   bool ReadAll();

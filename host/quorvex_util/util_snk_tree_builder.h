@@ -1,7 +1,8 @@
 // qvx_CUtilSnkTreeBuilder: builds the store of one document (qvx_CUtilSnkStore) as a reader
 // meets it, in the order of the document: open a chunk, open a field, add its values (a chunk
 // value is opened and closed in turn), open the next field, close the chunk. Internal to
-// quorvex_util; both readers use it.
+// quorvex_util: the text reader's. (The binary reader, which knows every count before the values
+// it counts, builds its store in the document's order, without moving anything.)
 //
 // A field's values go straight into the store's arrays while nothing else can come between
 // them; when a chunk value opens inside the field (whose own fields will fill the arrays
@@ -13,9 +14,8 @@
 // whatever the size of the chunk: each name carries the serial number of the innermost open
 // chunk that uses it, and gets its previous mark back when that chunk closes.
 //
-// Positions are kept when withPos is set (text), and left out otherwise (binary: everything
-// stands at {0, 0}). Everything may throw std::bad_alloc; whatever was built so far is freed
-// with the builder.
+// Every chunk, field and value keeps its position. Everything may throw std::bad_alloc; whatever
+// was built so far is freed with the builder.
 #pragma once
 
 #include <climits>
@@ -32,7 +32,7 @@
 class qvx_CUtilSnkTreeBuilder {
  public:
   // sizeHint: the size of the document, from which the store's arrays take their first room.
-  qvx_CUtilSnkTreeBuilder(const qvx_CUtilStr &source, bool withPos, int sizeHint);
+  qvx_CUtilSnkTreeBuilder(const qvx_CUtilStr &source, int sizeHint);
   ~qvx_CUtilSnkTreeBuilder();
   qvx_CUtilSnkTreeBuilder(const qvx_CUtilSnkTreeBuilder &) = delete;
   qvx_CUtilSnkTreeBuilder &operator=(const qvx_CUtilSnkTreeBuilder &) = delete;
@@ -55,20 +55,16 @@ class qvx_CUtilSnkTreeBuilder {
   // *firstPos then tells where that one stands.
   bool OpenField(int entry, qvx_CUtilSnkPos pos, qvx_CUtilSnkPos *firstPos);
   void AddInt(std::int32_t value, qvx_CUtilSnkPos pos) {
-    if (m_withPos) m_to.intPos->Reserve(m_to.ints->cnt + 1);
+    m_to.intPos->Reserve(m_to.ints->cnt + 1);
     m_to.ints->Push(value);
-    if (m_withPos) m_to.intPos->Push(pos);
+    m_to.intPos->Push(pos);
   }
   void AddFloat(double value, qvx_CUtilSnkPos pos) {
-    if (m_withPos) m_to.floatPos->Reserve(m_to.floats->cnt + 1);
+    m_to.floatPos->Reserve(m_to.floats->cnt + 1);
     m_to.floats->Push(value);
-    if (m_withPos) m_to.floatPos->Push(pos);
+    m_to.floatPos->Push(pos);
   }
   void AddStr(const char *text, int len, qvx_CUtilSnkPos pos);
-  // cnt ints (4 bytes each) or floats (8 bytes each) in little-endian order at bytes, without
-  // positions: the binary format's lists, in one copy.
-  void AddIntsLe(const unsigned char *bytes, int cnt);
-  void AddFloatsLe(const unsigned char *bytes, int cnt);
   // Closes the innermost chunk, which becomes a value of the open field one level out.
   void CloseChunk();
   // Closes every open chunk and answers the root with what has been built so far.
@@ -111,15 +107,12 @@ class qvx_CUtilSnkTreeBuilder {
   bool FindDuplicate(const Frame &frame, int name, qvx_CUtilSnkPos *firstPos) const;
   template <class T>
   static void MoveFrom(qvx_CUtilSnkList<T> &from, int start, qvx_CUtilSnkList<T> &to);
-  template <class T, class Bits>
-  static void AddLe(qvx_CUtilSnkList<T> &scratch, const unsigned char *bytes, int cnt);
 
   qvx_CUtilSnkStore *m_store;  // the builder's own use of it
   // The names met last, by a cheap key of their text (entry + 1, 0 for none): a document uses a
   // few names over and over, and most lookups end here without hashing the name.
   enum { kRecentNames = 1024 };
   int m_recentNames[kRecentNames];
-  bool m_withPos;
   int m_serialCnt;
   qvx_CUtilSnkList<Frame> m_frames;
   qvx_CUtilSnkList<DoneField> m_doneFields;
@@ -247,11 +240,9 @@ inline void qvx_CUtilSnkTreeBuilder::Spill(Frame &frame) {
   frame.start[qvx_CUtilSnkStore::kInts] = m_ints.cnt;
   frame.start[qvx_CUtilSnkStore::kFloats] = m_floats.cnt;
   frame.start[qvx_CUtilSnkStore::kStrs] = m_texts.cnt;
-  if (m_withPos) {
-    MoveFrom(store.m_intPos, ints, m_intPos);
-    MoveFrom(store.m_floatPos, floats, m_floatPos);
-    MoveFrom(store.m_strPos, strs, m_strPos);
-  }
+  MoveFrom(store.m_intPos, ints, m_intPos);
+  MoveFrom(store.m_floatPos, floats, m_floatPos);
+  MoveFrom(store.m_strPos, strs, m_strPos);
   MoveFrom(store.m_ints, ints, m_ints);
   MoveFrom(store.m_floats, floats, m_floats);
   MoveFrom(store.m_texts, strs, m_texts);
@@ -262,48 +253,19 @@ inline void qvx_CUtilSnkTreeBuilder::Spill(Frame &frame) {
 inline void qvx_CUtilSnkTreeBuilder::AddStr(const char *text, int len, qvx_CUtilSnkPos pos) {
   qvx_CUtilSnkList<char> &bytes = m_store->m_bytes;
   if (len < 0 || bytes.cnt > INT_MAX - len) throw std::bad_alloc();
-  if (m_withPos) m_to.strPos->Reserve(m_to.texts->cnt + 1);
+  m_to.strPos->Reserve(m_to.texts->cnt + 1);
   m_to.texts->Reserve(m_to.texts->cnt + 1);
   bytes.Reserve(bytes.cnt + len);
   if (len > 0) std::memcpy(bytes.data + bytes.cnt, text, static_cast<std::size_t>(len));
   m_to.texts->Push(qvx_CUtilSnkStore::Text{static_cast<std::uint32_t>(bytes.cnt), len});
   bytes.cnt += len;
-  if (m_withPos) m_to.strPos->Push(pos);
-}
-
-template <class T, class Bits>
-inline void qvx_CUtilSnkTreeBuilder::AddLe(qvx_CUtilSnkList<T> &scratch, const unsigned char *bytes, int cnt) {
-  static_assert(sizeof(T) == sizeof(Bits), "a value is its bits");
-  if (cnt <= 0) return;
-  if (scratch.cnt > INT_MAX - cnt) throw std::bad_alloc();
-  scratch.Reserve(scratch.cnt + cnt);
-  T *to = scratch.data + scratch.cnt;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(to, bytes, sizeof(T) * static_cast<std::size_t>(cnt));
-#else
-  for (int i = 0; i < cnt; ++i, bytes += sizeof(T)) {
-    Bits bits = 0;
-    for (std::size_t b = sizeof(T); b-- > 0;) bits = bits << 8 | bytes[b];
-    std::memcpy(to + i, &bits, sizeof(T));
-  }
-#endif
-  scratch.cnt += cnt;
-}
-
-inline void qvx_CUtilSnkTreeBuilder::AddIntsLe(const unsigned char *bytes, int cnt) {
-  QVX_ASSERT(!m_withPos);
-  AddLe<std::int32_t, std::uint32_t>(*m_to.ints, bytes, cnt);
-}
-
-inline void qvx_CUtilSnkTreeBuilder::AddFloatsLe(const unsigned char *bytes, int cnt) {
-  QVX_ASSERT(!m_withPos);
-  AddLe<double, std::uint64_t>(*m_to.floats, bytes, cnt);
+  m_to.strPos->Push(pos);
 }
 
 inline void qvx_CUtilSnkTreeBuilder::CloseField(Frame &frame) {
   qvx_CUtilSnkStore &store = *m_store;
   store.m_fields.Reserve(store.m_fields.cnt + 1);
-  if (m_withPos) store.m_fieldPos.Reserve(store.m_fields.cnt + 1);
+  store.m_fieldPos.Reserve(store.m_fields.cnt + 1);
   m_doneFields.Reserve(m_doneFields.cnt + 1);
   qvx_CUtilSnkStore::FieldRec rec;
   rec.name = frame.name;
@@ -318,18 +280,16 @@ inline void qvx_CUtilSnkTreeBuilder::CloseField(Frame &frame) {
     rec.first[qvx_CUtilSnkStore::kFloats] = store.m_floats.cnt;
     rec.first[qvx_CUtilSnkStore::kStrs] = store.m_texts.cnt;
     rec.first[qvx_CUtilSnkStore::kChunks] = store.m_chunkVals.cnt;
-    if (m_withPos) {
-      MoveFrom(m_intPos, frame.start[qvx_CUtilSnkStore::kInts], store.m_intPos);
-      MoveFrom(m_floatPos, frame.start[qvx_CUtilSnkStore::kFloats], store.m_floatPos);
-      MoveFrom(m_strPos, frame.start[qvx_CUtilSnkStore::kStrs], store.m_strPos);
-    }
+    MoveFrom(m_intPos, frame.start[qvx_CUtilSnkStore::kInts], store.m_intPos);
+    MoveFrom(m_floatPos, frame.start[qvx_CUtilSnkStore::kFloats], store.m_floatPos);
+    MoveFrom(m_strPos, frame.start[qvx_CUtilSnkStore::kStrs], store.m_strPos);
     MoveFrom(m_ints, frame.start[qvx_CUtilSnkStore::kInts], store.m_ints);
     MoveFrom(m_floats, frame.start[qvx_CUtilSnkStore::kFloats], store.m_floats);
     MoveFrom(m_texts, frame.start[qvx_CUtilSnkStore::kStrs], store.m_texts);
     MoveFrom(m_chunkVals, frame.start[qvx_CUtilSnkStore::kChunks], store.m_chunkVals);
   }
   store.m_fields.Push(rec);
-  if (m_withPos) store.m_fieldPos.Push(frame.fieldPos);
+  store.m_fieldPos.Push(frame.fieldPos);
   m_doneFields.Push(DoneField{store.m_fields.cnt - 1, frame.name, frame.prevMark});
   frame.isFieldOpen = false;
 }
@@ -342,11 +302,11 @@ inline void qvx_CUtilSnkTreeBuilder::CloseChunk() {
   const int cnt = m_doneFields.cnt - first;
   if (store.m_chunkFields.cnt > INT_MAX - cnt) throw std::bad_alloc();
   store.m_chunks.Reserve(store.m_chunks.cnt + 1);
-  if (m_withPos) store.m_chunkPos.Reserve(store.m_chunks.cnt + 1);
+  store.m_chunkPos.Reserve(store.m_chunks.cnt + 1);
   store.m_chunkFields.Reserve(store.m_chunkFields.cnt + cnt);
   if (m_frames.cnt > 1) m_chunkVals.Reserve(m_chunkVals.cnt + 1);
   store.m_chunks.Push(qvx_CUtilSnkStore::ChunkRec{store.m_chunkFields.cnt});
-  if (m_withPos) store.m_chunkPos.Push(frame.pos);
+  store.m_chunkPos.Push(frame.pos);
   for (int i = first; i < first + cnt; ++i) {
     const DoneField &done = m_doneFields.data[i];
     store.m_chunkFields.Push(done.rec);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "editor/editor_msg_handler.h"
 #include "qvx_test_alloc.h"
@@ -127,6 +130,8 @@ TEST(SnkBinary, MalformedDocumentsAreLocatedErrors) {
       {kHead + Bytes({1, 0, 4, 't', 'r', 'u', 'e', 0}), "bad_name", 12},
       {kHead + Bytes({1, 0, 0, 0}), "bad_name", 12},
       {kHead + Bytes({2, 0, 1, 'a', 0, 0, 0}), "duplicate_name", 14},
+      // The inner chunk's own "a" leaves the outer one's in place.
+      {kHead + Bytes({2, 0, 1, 'a', 0x08, 1, 1, 0, 0, 0, 0}), "duplicate_name", 18},
   };
   for (const Case &c : cases) {
     const std::int64_t allocsBefore = qvx_test::AllocCnt();
@@ -137,6 +142,138 @@ TEST(SnkBinary, MalformedDocumentsAreLocatedErrors) {
     EXPECT_STREQ(handler->GetRecords()[0].msg.GetInfo(2).GetStr(), std::to_string(c.offset).c_str()) << c.ident;
     // A count that the input cannot hold is refused before anything is made for it.
     EXPECT_LT(qvx_test::AllocCnt() - allocsBefore, 40) << c.ident;
+  }
+}
+
+// The format read plainly, through the tree's own calls, stopping at the first thing that the
+// format does not allow and keeping what it has built by then: what a partial read must answer.
+class PlainReader {
+ public:
+  explicit PlainReader(const std::string &bytes)
+      : m_p(reinterpret_cast<const unsigned char *>(bytes.data()) + kHead.size()),
+        m_end(reinterpret_cast<const unsigned char *>(bytes.data()) + bytes.size()) {}
+
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> Read() {
+    qvx_CUtilPtr<qvx_CUtilSnkChunk> root(new qvx_CUtilSnkChunk);
+    Chunk(root.Get(), 0);
+    return root;
+  }
+
+ private:
+  bool Varint(int *value) {
+    std::uint64_t got = 0;
+    for (int i = 0; i < 5 && m_p < m_end; ++i) {
+      const unsigned char byte = *m_p++;
+      got |= static_cast<std::uint64_t>(byte & 0x7F) << (7 * i);
+      if (!(byte & 0x80)) {
+        *value = static_cast<int>(got);
+        return got < 0x80000000u;
+      }
+    }
+    return false;
+  }
+  bool Count(int *cnt, int bytesEach) { return Varint(cnt) && static_cast<long long>(*cnt) * bytesEach <= m_end - m_p; }
+  bool List(int *cnt, int bytesEach) { return Count(cnt, bytesEach) && *cnt > 0; }
+  static bool IsName(const std::string &name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return name != "true" && name != "false" && name != "inf" && name != "nan";
+  }
+  std::uint64_t Le(int bytes) {
+    std::uint64_t bits = 0;
+    for (int b = 0; b < bytes; ++b) bits |= static_cast<std::uint64_t>(m_p[b]) << (8 * b);
+    m_p += bytes;
+    return bits;
+  }
+
+  bool Chunk(qvx_CUtilSnkChunk *chunk, int depth) {
+    int fieldCnt = 0;
+    if (!Count(&fieldCnt, 2)) return false;
+    for (int f = 0; f < fieldCnt; ++f) {
+      int number = 0;
+      if (!Varint(&number) || number > static_cast<int>(m_names.size())) return false;
+      if (number == static_cast<int>(m_names.size())) {
+        int len = 0;
+        if (!Count(&len, 1)) return false;
+        m_names.emplace_back(reinterpret_cast<const char *>(m_p), static_cast<std::size_t>(len));
+        m_p += len;
+        if (!IsName(m_names.back())) return false;
+      }
+      const std::string &name = m_names[static_cast<std::size_t>(number)];
+      if (chunk->FindField(name.c_str())) return false;
+      qvx_CUtilSnkField *field = chunk->ObtainField(name.c_str());
+      if (m_p == m_end || (*m_p & 0xF0)) return false;
+      const int kinds = *m_p++;
+      int cnt = 0;
+      if (kinds & 1) {
+        if (!List(&cnt, 4)) return false;
+        while (cnt--) field->AddInt(static_cast<std::int32_t>(Le(4)));
+      }
+      if (kinds & 2) {
+        if (!List(&cnt, 8)) return false;
+        while (cnt--) {
+          const std::uint64_t bits = Le(8);
+          double value;
+          std::memcpy(&value, &bits, sizeof value);
+          field->AddFloat(value);
+        }
+      }
+      if (kinds & 4) {
+        if (!List(&cnt, 1)) return false;
+        while (cnt--) {
+          int len = 0;
+          if (!Count(&len, 1)) return false;
+          field->AddStr(qvx_CUtilStr(reinterpret_cast<const char *>(m_p), len));
+          m_p += len;
+        }
+      }
+      if (kinds & 8) {
+        if (!List(&cnt, 1) || depth >= qvx_UtilSnkMaxDepth) return false;
+        while (cnt--) {
+          qvx_CUtilPtr<qvx_CUtilSnkChunk> value(new qvx_CUtilSnkChunk);
+          field->AddChunk(value.Get());
+          if (!Chunk(value.Get(), depth + 1)) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  const unsigned char *m_p;
+  const unsigned char *const m_end;
+  std::vector<std::string> m_names;
+};
+
+// Cut short or damaged anywhere, a document reads with keepPartial to what it holds up to the
+// first error: chunks and fields left open there keep what they got, the rest is not there.
+TEST(SnkBinary, PartialTreesHoldWhatWasRead) {
+  std::mt19937 rng(17);
+  snk_test::TreeShape shape;
+  shape.maxFields = 4;
+  shape.maxVals = 4;
+  shape.zeroBytes = true;
+  auto check = [](const std::string &bytes) {
+    qvx_CUtilPtr<qvx_CEditorMsgHandler> handler = NewHandler();
+    qvx_CUtilPtr<qvx_CUtilSnkChunk> back = Read(bytes, handler.Get(), true);
+    qvx_CUtilPtr<qvx_CUtilSnkChunk> expected = PlainReader(bytes).Read();
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->IsEqual(expected.Get())) << Show(expected.Get()) << "\n" << Show(back.Get());
+    // and, read back from its own binary form, it is whole.
+    qvx_CUtilPtr<qvx_CUtilSnkChunk> again = Read(Write(back.Get(), qvx_UtilSnkFormatBinary), nullptr);
+    ASSERT_TRUE(again && again->IsEqual(back.Get()));
+  };
+  for (int i = 0; i < 40; ++i) {
+    qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = snk_test::RandomTree(rng, shape);
+    const std::string bytes = Write(tree.Get(), qvx_UtilSnkFormatBinary);
+    for (std::size_t len = kHead.size(); len < bytes.size(); ++len) {
+      ASSERT_NO_FATAL_FAILURE(check(bytes.substr(0, len))) << i << ": " << len;
+    }
+    for (int d = 0; d < 40; ++d) {
+      std::string damaged = bytes;
+      damaged[kHead.size() + rng() % (bytes.size() - kHead.size())] = static_cast<char>(rng());
+      ASSERT_NO_FATAL_FAILURE(check(damaged)) << i << ": " << d;
+    }
   }
 }
 
