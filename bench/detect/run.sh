@@ -4,9 +4,9 @@
 # walk that reads every file whole. Builds what it needs (the `bench` preset) and makes the tree
 # once (build/bench/detect_tree_COUNT).
 #   bash bench/detect/run.sh [COUNT]          (COUNT: 100000 files by default)
-# The floors and detect run three times each, after a read of the whole tree has warmed the
-# page cache, and the best time counts; `file` runs once. The configuration's load is timed
-# apart, by detect itself.
+# The floors and detect run five times each, in turns, after a read of the whole tree has warmed
+# the page cache, and the best time counts (a shared machine's load only ever adds time); `file`
+# runs once. The configuration's load is timed apart, by detect itself.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 count=${1:-100000}
@@ -29,7 +29,7 @@ fi
 best() { printf '%s\n' "$@" | sort -g | head -n1; }
 
 walk=() read=() scan=() cfg=()
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5; do
   walk+=("$("$bin/floor_walk" "$tree" | awk '{print $(NF-1)}')")
   read+=("$("$bin/floor_read" "$tree" | awk '{print $(NF-1)}')")
   summary=$("$bin/qvx-ilk" detect "$tree" 2>&1 >/dev/null | head -n1)
