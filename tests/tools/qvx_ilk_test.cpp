@@ -512,6 +512,8 @@ TEST(QvxIlkUsage, AWrongCommandLinePrintsTheUsageAndExitsWith2) {
     EXPECT_TRUE(Has(result.err, "Usage: qvx-ilk")) << result.err;
     EXPECT_EQ(result.out, "");
   }
+  const Result unknown = RunIlk({"frobnicate", "x"});
+  EXPECT_TRUE(Has(unknown.err, "Unknown command \"frobnicate\": expected detect, list")) << unknown.err;
   for (const char *command : {"detect", "list", "new", "name", "check", "cat"}) {
     const Result help = RunIlk({command, "--help"});
     EXPECT_EQ(help.status, 0) << command;

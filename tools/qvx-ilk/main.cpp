@@ -168,7 +168,12 @@ int main(int argc, char **argv) {
     std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
     return qvx_CliExitOk;
   } catch (const CLI::ParseError &error) {
-    std::fprintf(stderr, "qvx-ilk: error: %s\n\n%s", error.what(), app.help().c_str());
+    std::string what = error.what();
+    // A word where the command belongs is left over, not a command: name it, and the commands.
+    const std::vector<std::string> left = app.remaining();
+    if (app.get_subcommands().empty() && !left.empty() && !left[0].empty() && left[0][0] != '-')
+      what = "Unknown command \"" + left[0] + "\": expected detect, list, new, name, check or cat";
+    std::fprintf(stderr, "qvx-ilk: error: %s\n\n%s", what.c_str(), app.help().c_str());
     return qvx_CliExitUsage;
   }
   return Run(global, args);
