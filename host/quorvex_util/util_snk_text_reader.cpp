@@ -194,10 +194,18 @@ class TextReader {
                  bool exact, int e10, bool neg);
   bool ReadString();
   bool ReadEscapedString(const unsigned char *open, qvx_CUtilSnkPos pos, const unsigned char *p);
+  // The length of the character at p in a string, one that is not plain ASCII, a quote, a
+  // backslash or a line end: a tab, or a UTF-8 sequence. 0 after reporting a control character
+  // or invalid UTF-8.
+  int StrCharLen(const unsigned char *p);
   bool OpenChunk();
   bool CloseChunk();
   bool NeedField(const unsigned char *at);
 
+  bool UnterminatedString(qvx_CUtilSnkPos open) {
+    return Fail("util/snk/util_snk_text.unterminated_string",
+                "The string is not closed: expected '\"' before the end of the line.", open);
+  }
   bool Fail(const char *ident, const char *text, qvx_CUtilSnkPos pos, const qvx_CUtilStr &info1 = qvx_CUtilStr(),
             const qvx_CUtilStr &info2 = qvx_CUtilStr());
   bool Unexpected(const unsigned char *at);
@@ -424,8 +432,7 @@ bool TextReader::ReadString() {
   for (;;) {
     while (p < m_end && kTables.plainInStr[*p]) ++p;
     if (p == m_end || *p == '\n' || *p == '\r')
-      return Fail("util/snk/util_snk_text.unterminated_string",
-                  "The string is not closed: expected '\"' before the end of the line.", pos);
+      return UnterminatedString(pos);
     const unsigned char c = *p;
     if (c == '"') {
       m_builder.AddStr(reinterpret_cast<const char *>(open + 1), static_cast<int>(p - open - 1), pos);
@@ -433,19 +440,24 @@ bool TextReader::ReadString() {
       return true;
     }
     if (c == '\\') return ReadEscapedString(open, pos, p);
-    if (c == '\t') {
-      ++p;
-    } else if (c < 0x20) {
-      return Fail("util/snk/util_snk_text.control_char",
-                  "A control character ([1]) in a string: write it as an escape (\\n, \\t, \\r or \\xHH).", PosOf(p),
-                  CharName(c));
-    } else {
-      const int len = qvx_UtilSnkUtf8SeqLen(p, m_end);
-      if (len == 0)
-        return Fail("util/snk/util_snk_text.bad_utf8", "A string holds invalid UTF-8 ([1]).", PosOf(p), CharName(c));
-      p += len;
-    }
+    const int len = StrCharLen(p);
+    if (len == 0) return false;
+    p += len;
   }
+}
+
+int TextReader::StrCharLen(const unsigned char *p) {
+  const unsigned char c = *p;
+  if (c == '\t') return 1;
+  if (c < 0x20) {
+    Fail("util/snk/util_snk_text.control_char",
+         "A control character ([1]) in a string: write it as an escape (\\n, \\t, \\r or \\xHH).", PosOf(p),
+         CharName(c));
+    return 0;
+  }
+  const int len = qvx_UtilSnkUtf8SeqLen(p, m_end);
+  if (len == 0) Fail("util/snk/util_snk_text.bad_utf8", "A string holds invalid UTF-8 ([1]).", PosOf(p), CharName(c));
+  return len;
 }
 
 bool TextReader::ReadEscapedString(const unsigned char *open, qvx_CUtilSnkPos pos, const unsigned char *p) {
@@ -456,15 +468,13 @@ bool TextReader::ReadEscapedString(const unsigned char *open, qvx_CUtilSnkPos po
     while (p < m_end && kTables.plainInStr[*p]) ++p;
     m_buf.Append(reinterpret_cast<const char *>(run), static_cast<int>(p - run));
     if (p == m_end || *p == '\n' || *p == '\r')
-      return Fail("util/snk/util_snk_text.unterminated_string",
-                  "The string is not closed: expected '\"' before the end of the line.", pos);
+      return UnterminatedString(pos);
     const unsigned char c = *p;
     if (c == '"') break;
     if (c == '\\') {
       const unsigned char *escape = p;
       if (m_end - p < 2 || p[1] == '\n' || p[1] == '\r')
-        return Fail("util/snk/util_snk_text.unterminated_string",
-                    "The string is not closed: expected '\"' before the end of the line.", pos);
+        return UnterminatedString(pos);
       switch (p[1]) {
         case '"':
         case '\\':
@@ -504,20 +514,10 @@ bool TextReader::ReadEscapedString(const unsigned char *open, qvx_CUtilSnkPos po
                   "Unknown escape \"[1]\" in a string: expected \\\" \\\\ \\n \\t \\r or \\x and two hex digits.",
                   PosOf(escape), Excerpt(escape, escEnd));
     }
-    if (c == '\t') {
-      m_buf.Append('\t');
-      ++p;
-    } else if (c < 0x20) {
-      return Fail("util/snk/util_snk_text.control_char",
-                  "A control character ([1]) in a string: write it as an escape (\\n, \\t, \\r or \\xHH).", PosOf(p),
-                  CharName(c));
-    } else {
-      const int len = qvx_UtilSnkUtf8SeqLen(p, m_end);
-      if (len == 0)
-        return Fail("util/snk/util_snk_text.bad_utf8", "A string holds invalid UTF-8 ([1]).", PosOf(p), CharName(c));
-      m_buf.Append(reinterpret_cast<const char *>(p), len);
-      p += len;
-    }
+    const int len = StrCharLen(p);
+    if (len == 0) return false;
+    m_buf.Append(reinterpret_cast<const char *>(p), len);
+    p += len;
   }
   m_builder.AddStr(m_buf.GetData(), m_buf.GetLen(), pos);
   m_p = p + 1;
