@@ -122,6 +122,10 @@ qvx_CUtilPtr<qvx_CUtilSnkChunk> RandomTree(std::mt19937 &rng, const TreeShape &s
   return root;
 }
 
+qvx_CUtilPtr<qvx_CEditorMsgHandler> NewHandler() {
+  return qvx_CUtilPtr<qvx_CEditorMsgHandler>(new qvx_CEditorMsgHandler(nullptr));
+}
+
 std::string FirstReport(const qvx_CEditorMsgHandler &handler) {
   if (handler.GetRecords().empty()) return "none";
   const qvx_CUtilMsg &msg = handler.GetRecords().front().msg;

@@ -37,6 +37,9 @@ struct TreeShape {
 // strings with quotes, escapes, UTF-8 and bytes that are no UTF-8, empty fields and chunks.
 qvx_CUtilPtr<qvx_CUtilSnkChunk> RandomTree(std::mt19937 &rng, const TreeShape &shape);
 
+// A handler that keeps every report and prints none.
+qvx_CUtilPtr<qvx_CEditorMsgHandler> NewHandler();
+
 // The first report kept by handler, as "IDENT @ INFO0"; "none" when there is none.
 std::string FirstReport(const qvx_CEditorMsgHandler &handler);
 

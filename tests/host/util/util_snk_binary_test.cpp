@@ -17,11 +17,10 @@
 namespace {
 
 using snk_test::FirstReport;
+using snk_test::NewHandler;
 using snk_test::Read;
 using snk_test::Show;
 using snk_test::Write;
-
-qvx_CUtilPtr<qvx_CEditorMsgHandler> NewHandler() { return qvx_CUtilPtr<qvx_CEditorMsgHandler>(new qvx_CEditorMsgHandler(nullptr)); }
 
 const std::string kHead("\x89SNK\r\n\x1A\n\x01", 9);
 

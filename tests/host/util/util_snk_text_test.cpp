@@ -14,11 +14,10 @@
 namespace {
 
 using snk_test::FirstReport;
+using snk_test::NewHandler;
 using snk_test::Read;
 using snk_test::Show;
 using snk_test::Write;
-
-qvx_CUtilPtr<qvx_CEditorMsgHandler> NewHandler() { return qvx_CUtilPtr<qvx_CEditorMsgHandler>(new qvx_CEditorMsgHandler(nullptr)); }
 
 // Reads doc, which must be valid, and checks that text in both forms reads back equal.
 qvx_CUtilPtr<qvx_CUtilSnkChunk> ReadValid(const std::string &doc) {

@@ -14,10 +14,9 @@
 namespace {
 
 using snk_test::FirstReport;
+using snk_test::NewHandler;
 using snk_test::Show;
 using snk_test::Write;
-
-qvx_CUtilPtr<qvx_CEditorMsgHandler> NewHandler() { return qvx_CUtilPtr<qvx_CEditorMsgHandler>(new qvx_CEditorMsgHandler(nullptr)); }
 
 // A stream that hands out its bytes only through Read, a few at a time, like a pipe.
 class TrickleStream : public qvx_CUtilStream {
