@@ -11,14 +11,13 @@
 #include "quorvex_util/util_snk_stream_out.h"
 #include "quorvex_util/util_snk_syntax.h"
 #include "quorvex_util/util_str_util.h"
-#include "quorvex_util/util_stream.h"
 
 namespace {
 
 class BinaryWriter {
  public:
   BinaryWriter(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, qvx_CUtilStream *stream)
-      : m_handler(handler), m_info(info), m_stream(stream), m_out(stream), m_nameCnt(0) {}
+      : m_handler(handler), m_info(info), m_out(stream), m_nameCnt(0) {}
 
   bool Write(const qvx_CUtilSnkChunk *root) {
     m_out.Append(qvx_UtilSnkBinarySignature(), qvx_UtilSnkBinarySignatureLen);
@@ -43,11 +42,12 @@ class BinaryWriter {
   }
   bool WriteChunk(const qvx_CUtilSnkChunk *chunk, int depth);
   bool WriteName(const qvx_CUtilStr &name);
-  bool Fail(const char *ident, const char *text, const qvx_CUtilStr &what);
+  bool Fail(const char *ident, const char *text, const qvx_CUtilStr &what) {
+    return m_out.Fail(m_handler, m_info, ident, text, what);
+  }
 
   qvx_CUtilMsgHandler *m_handler;
   const qvx_CUtilStr &m_info;
-  qvx_CUtilStream *m_stream;
   qvx_CUtilSnkStreamOut m_out;
   qvx_CUtilSnkStrTable m_names;
   int m_nameCnt;  // names written so far
@@ -118,15 +118,6 @@ bool BinaryWriter::WriteName(const qvx_CUtilStr &name) {
   Varint(name.GetLen());
   m_out.Append(name.GetStr(), name.GetLen());
   return true;
-}
-
-bool BinaryWriter::Fail(const char *ident, const char *text, const qvx_CUtilStr &what) {
-  qvx_CUtilMsg msg(ident, text);
-  msg.AddInfo(m_info);
-  msg.AddInfo(what);
-  qvx_CUtilMsgHandler::ReportTo(m_handler, qvx_UtilMsgSevError, msg);
-  m_stream->SetFailed();
-  return false;
 }
 
 }  // namespace

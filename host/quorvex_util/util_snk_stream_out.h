@@ -6,6 +6,8 @@
 
 #include "quorvex_util/util_str_buf.h"
 
+class qvx_CUtilMsgHandler;
+class qvx_CUtilStr;
 class qvx_CUtilStream;
 
 class qvx_CUtilSnkStreamOut {
@@ -25,6 +27,11 @@ class qvx_CUtilSnkStreamOut {
   // Writes what is buffered; false once a write has failed.
   bool Flush();
   bool IsFailed() const noexcept { return m_failed; }
+  // A document that cannot be written: reports the error ident (infos: the destination's info,
+  // then what) to handler and fails the stream, so that its destination keeps nothing. Answers
+  // false.
+  bool Fail(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, const char *ident, const char *text,
+            const qvx_CUtilStr &what);
 
  private:
   enum { kFlushAt = 64 * 1024 };

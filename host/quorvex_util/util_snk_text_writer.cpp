@@ -9,7 +9,6 @@
 #include "quorvex_util/util_snk_stream_out.h"
 #include "quorvex_util/util_snk_syntax.h"
 #include "quorvex_util/util_str_buf.h"
-#include "quorvex_util/util_stream.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ const char kHex[] = "0123456789ABCDEF";
 class TextWriter {
  public:
   TextWriter(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, qvx_CUtilStream *stream, bool compact)
-      : m_handler(handler), m_info(info), m_stream(stream), m_out(stream), m_compact(compact) {}
+      : m_handler(handler), m_info(info), m_out(stream), m_compact(compact) {}
 
   bool Write(const qvx_CUtilSnkChunk *root) {
     if (!WriteFields(root, 0)) return false;
@@ -34,11 +33,12 @@ class TextWriter {
   void Indent(int depth) {
     for (int i = 0; i < depth; ++i) m_out.Append("    ", 4);
   }
-  bool Fail(const char *ident, const char *text, const qvx_CUtilStr &what);
+  bool Fail(const char *ident, const char *text, const qvx_CUtilStr &what) {
+    return m_out.Fail(m_handler, m_info, ident, text, what);
+  }
 
   qvx_CUtilMsgHandler *m_handler;
   const qvx_CUtilStr &m_info;
-  qvx_CUtilStream *m_stream;
   qvx_CUtilSnkStreamOut m_out;
   bool m_compact;
 };
@@ -172,15 +172,6 @@ bool TextWriter::WriteStr(qvx_CUtilSnkMake::Text str, const qvx_CUtilSnkField *f
   }
   m_out.Append('"');
   return true;
-}
-
-bool TextWriter::Fail(const char *ident, const char *text, const qvx_CUtilStr &what) {
-  qvx_CUtilMsg msg(ident, text);
-  msg.AddInfo(m_info);
-  msg.AddInfo(what);
-  qvx_CUtilMsgHandler::ReportTo(m_handler, qvx_UtilMsgSevError, msg);
-  m_stream->SetFailed();
-  return false;
 }
 
 }  // namespace
