@@ -63,12 +63,52 @@ void ReportBadPath(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, const
          qvx_CUtilStr(what));
 }
 
-void ReportMissing(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, const qvx_CUtilStr &path, const Step &step,
-                   bool wantsChunk) {
-  Report(handler, "util/snk/util_snk_access.missing_field",
-         wantsChunk ? "The field path \"[1]\" finds no chunk in the field \"[2]\"."
-                    : "The field path \"[1]\" finds no field \"[2]\".",
-         info, path, qvx_CUtilStr(step.name, step.len));
+void ReportMissing(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, const qvx_CUtilStr &path,
+                   const Step &step) {
+  Report(handler, "util/snk/util_snk_access.missing_field", "The field path \"[1]\" finds no field \"[2]\".", info,
+         path, qvx_CUtilStr(step.name, step.len));
+}
+
+void ReportMissingChunk(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, const qvx_CUtilStr &path,
+                        const Step &step, int cnt) {
+  const qvx_CUtilStr name(step.name, step.len);
+  if (step.hasIndex && cnt > 0)
+    Report(handler, "util/snk/util_snk_access.missing_field",
+           "The field path \"[1]\" goes past the last chunk of the field \"[2]\", which holds [3].", info, path, name,
+           qvx_CUtilStrUtil::StrOfIntps(cnt, 0, 0));
+  else
+    Report(handler, "util/snk/util_snk_access.missing_field",
+           "The field path \"[1]\" finds no chunk in the field \"[2]\".", info, path, name);
+}
+
+// Whether the walk down path (stepCnt steps, already checked) can make whatever chunk is missing
+// below chunk: only index 0 of a field without chunks can be made, since a step never makes more
+// than one. Changes nothing; reports the step that cannot be made.
+bool CanMake(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, qvx_CUtilSnkChunk *chunk,
+             const qvx_CUtilStr &path, int stepCnt) {
+  const char *const end = path.GetStr() + path.GetLen();
+  const char *p = path.GetStr();
+  Step step = {nullptr, 0, false, 0};
+  qvx_CUtilSnkChunk *current = chunk;  // null once the walk has left the tree that exists
+  for (int i = 0; i < stepCnt - 1; ++i) {
+    ParseStep(&p, end, &step);
+    qvx_CUtilSnkField *field = current ? current->FindField(qvx_CUtilCoStr(step.name, step.len)) : nullptr;
+    const int cnt = field ? field->GetChunkCnt() : 0;
+    if (step.index < cnt) {
+      current = field->GetChunkAt(step.index);
+      continue;
+    }
+    if (step.index == 0) {
+      current = nullptr;
+      continue;
+    }
+    Report(handler, "util/snk/util_snk_access.cannot_make",
+           "The field path \"[1]\" cannot be made, and nothing was changed: the field \"[2]\" has [3] chunks, and a "
+           "step makes a chunk only as index 0 of a field that has none.",
+           info, path, qvx_CUtilStr(step.name, step.len), qvx_CUtilStrUtil::StrOfIntps(cnt, 0, 0));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -101,6 +141,8 @@ qvx_CUtilPtr<qvx_CUtilSnkField> qvx_CUtilSnkAccessTree::AccessFieldVal(qvx_CUtil
     return nullptr;
   }
 
+  if (create && !CanMake(handler, info, chunk, path, stepCnt)) return nullptr;
+
   qvx_CUtilSnkChunk *current = chunk;
   const char *p = path.GetStr();
   for (int i = 0; i < stepCnt; ++i) {
@@ -109,7 +151,7 @@ qvx_CUtilPtr<qvx_CUtilSnkField> qvx_CUtilSnkAccessTree::AccessFieldVal(qvx_CUtil
     qvx_CUtilSnkField *field = current->FindField(name);
     if (!field && create) field = current->ObtainField(name);
     if (!field) {
-      if (reportMissing) ReportMissing(handler, info, path, step, false);
+      if (reportMissing) ReportMissing(handler, info, path, step);
       return nullptr;
     }
     if (i == stepCnt - 1) return field;
@@ -119,20 +161,15 @@ qvx_CUtilPtr<qvx_CUtilSnkField> qvx_CUtilSnkAccessTree::AccessFieldVal(qvx_CUtil
       current = field->GetChunkAt(step.index);
       continue;
     }
-    if (create && cnt == 0 && step.index == 0) {
+    if (create) {  // CanMake has seen that this is index 0 of a field without chunks
       qvx_CUtilPtr<qvx_CUtilSnkChunk> made(new qvx_CUtilSnkChunk);
       made->SetLoc(current->GetSource(), qvx_CUtilSnkPos{0, 0});
       field->AddChunk(made.Get());
       current = made.Get();
       continue;
     }
-    if (step.hasIndex) {
-      Report(handler, "util/snk/util_snk_access.bad_path",
-             "The field path \"[1]\" is out of range: \"[2]\" holds [3] chunks.", info, path,
-             qvx_CUtilStr(step.name, step.len), qvx_CUtilStrUtil::StrOfIntps(cnt, 0, 0));
-      return nullptr;
-    }
-    if (reportMissing) ReportMissing(handler, info, path, step, true);
+    // An index past the last chunk is a missing field, like a step into a field without chunks.
+    if (reportMissing) ReportMissingChunk(handler, info, path, step, cnt);
     return nullptr;
   }
   return nullptr;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "editor/editor_generic_comp.h"
@@ -15,6 +16,8 @@
 #include "quorvex_util/util_snk_work.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // A mesh kind: the header names the kind, one version int, a name string.
 const char kMeshCfg[] =
@@ -187,26 +190,113 @@ TEST_F(SnkIlk, DetectsFilesInBothFormatsByPatternThenConditions) {
 }
 
 TEST_F(SnkIlk, BrokenFilesAreNotClaimedAndTheirErrorsReachNobody) {
-  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", kMeshCfg);
-  ASSERT_TRUE(ilk);
+  // The second kind's conditions hold for an empty tree, so only the failed read keeps it from
+  // claiming what did not read.
+  const std::string kinds[] = {
+      kMeshCfg,
+      "path_pat = \"*.mesh\"\ncond_array = { field_path = \"lods\" int_cnt = 0 }\n"
+      "             { field_path = \"header/kind\" str_cond_pat = \"*\" }\n"};
+  const std::string binary = qvx_test::ReadFile(WriteDoc("whole.mesh", kMeshDoc, qvx_UtilSnkFormatBinary));
   const std::string deep = std::string(2000, '{');
   const std::string cases[] = {
       std::string(kMeshDoc) + "version = 3\n",            // duplicate name
-      std::string(kMeshDoc).substr(0, 20),                // truncated
+      std::string(kMeshDoc).substr(0, 20),                // truncated text
+      binary.substr(0, binary.size() - 3),                // truncated binary
       "header = { kind = \"mesh\" name = \"ro\x00ck\" }",  // not text
       std::string("\x00\x01\x02\xff\xfe garbage", 14),    // binary garbage
       "x = " + deep,                                      // nested too deep
   };
   ::testing::internal::CaptureStderr();
-  int serial = 0;
-  for (const std::string &bytes : cases) {
-    const std::string path = dir.Path("broken" + std::to_string(serial++) + ".mesh");
-    ASSERT_TRUE(qvx_test::WriteFile(path, bytes));
-    EXPECT_TRUE(ilk->DetectByPath(path.c_str()).IsNull()) << path;
+  for (const std::string &cfg : kinds) {
+    qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", cfg);
+    ASSERT_TRUE(ilk);
+    int serial = 0;
+    for (const std::string &bytes : cases) {
+      const std::string path = dir.Path("broken" + std::to_string(serial++) + ".mesh");
+      ASSERT_TRUE(qvx_test::WriteFile(path, bytes));
+      EXPECT_TRUE(ilk->DetectByPath(path.c_str()).IsNull()) << path << "\n" << cfg;
+    }
+    // Files that cannot be opened: none there, and a folder.
+    EXPECT_TRUE(ilk->DetectByPath(dir.Path("missing.mesh").c_str()).IsNull()) << cfg;
+    fs::create_directories(fs::u8path(dir.Path("folder.mesh")));
+    EXPECT_TRUE(ilk->DetectByPath(dir.Path("folder.mesh").c_str()).IsNull()) << cfg;
+    // The same kind claims what reads whole.
+    EXPECT_EQ(ilk->DetectByPath(dir.Path("whole.mesh").c_str()).Get(), ilk.Get()) << cfg;
   }
-  EXPECT_TRUE(ilk->DetectByPath(dir.Path("missing.mesh").c_str()).IsNull());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(Records(), "");
+}
+
+// Throws every report it is shown: an editor that makes every error fatal.
+class ThrowingHandler : public qvx_CUtilMsgHandler {
+ protected:
+  void Show(int, const qvx_CUtilMsg &msg) override { throw msg; }
+};
+
+// The ident of the message that call threw; empty when it returned.
+template <class Call>
+std::string ThrownBy(Call call) {
+  try {
+    call();
+  } catch (const qvx_CUtilMsg &msg) {
+    return msg.m_ident.GetStr();
+  }
+  return std::string();
+}
+
+// A document that lacks the field a kind reads is no error: detection and the name go on quietly
+// also in an editor whose handler throws. Only a path malformed as text, or a name field that
+// cannot be made, is reported (and so thrown), and a name that is not set changes nothing.
+TEST_F(SnkIlk, AMissingFieldIsQuietEvenWhenTheHandlerThrows) {
+  const qvx_CUtilPtr<ThrowingHandler> handler(new ThrowingHandler);
+  qvx_CEditorEnv env(handler.Get(), &editor.Registry(), nullptr, "");
+  const char kDoc[] = "lods = { file = \"a\" }\nempty =\nbody = 1\n";
+  struct Case {
+    const char *path;  // the name field and the one condition's field, which tests nothing
+    const char *name;  // what GetChunkName answers; null when the path is malformed (thrown)
+    const char *setThrows;  // the ident SetChunkName throws; null when it sets the name
+  };
+  const char kBadPath[] = "util/snk/util_snk_access.bad_path";
+  const char kCannotMake[] = "util/snk/util_snk_access.cannot_make";
+  const Case cases[] = {
+      {"lods[0]/file", "a", nullptr},
+      {"lods[1]/file", "", kCannotMake},  // past the last chunk: missing, and a second chunk is not made
+      {"empty[0]/x", "", nullptr},
+      {"body/x", "", nullptr},
+      {"meta/name", "", nullptr},
+      {"meta[1]/name", "", kCannotMake},
+      {"a//b", nullptr, kBadPath},
+      {"lods[01]/file", nullptr, kBadPath},
+      {"lods[x]/file", nullptr, kBadPath},
+      {"lods[0]/file[0]", nullptr, kBadPath},
+  };
+  for (const Case &c : cases) {
+    const std::string cfg = std::string("name_field_path = \"") + c.path + "\"\ncond_array = { field_path = \"" +
+                            c.path + "\" }\n";
+    qvx_CUtilPtr<qvx_CCompObj> obj = editor.Registry().CreateObj(nullptr, "", "ilk_snk", "quorvex_c164x12u");
+    qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk =
+        static_cast<qvx_CGuiInterfIlk *>(obj->RttiCast(&qvx_UtilRttiDesc_qvx_CGuiInterfIlk));
+    ASSERT_TRUE(ilk);
+    ilk->Init(&env, editor.ParseCfg(cfg).Get());
+    qvx_CUtilPtr<qvx_CUtilSnkChunk> doc = editor.ParseCfg(kDoc, "doc.snk");
+    const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = qvx_CUtilSnkWork::CreateChunkCopy(doc.Get());
+    const std::string malformed = c.name ? "" : kBadPath;
+    qvx_CUtilPtr<qvx_CGuiInterfIlk> claim;
+    qvx_CUtilStr name;
+    EXPECT_EQ(ThrownBy([&] { claim = ilk->DetectByChunk(doc.Get()); }), malformed) << c.path;
+    EXPECT_EQ(ThrownBy([&] { name = ilk->GetChunkName(doc.Get()); }), malformed) << c.path;
+    if (c.name) {
+      EXPECT_EQ(claim.Get(), ilk.Get()) << c.path;
+      EXPECT_EQ(name, c.name) << c.path;
+    }
+    EXPECT_EQ(ThrownBy([&] { ilk->SetChunkName(doc.Get(), "named"); }), c.setThrows ? c.setThrows : "") << c.path;
+    if (c.setThrows) {
+      EXPECT_TRUE(doc->IsEqual(before.Get())) << c.path;
+    } else {
+      EXPECT_EQ(ThrownBy([&] { name = ilk->GetChunkName(doc.Get()); }), "") << c.path;
+      EXPECT_EQ(name, "named") << c.path;
+    }
+  }
 }
 
 TEST_F(SnkIlk, TheCheapestChecksComeFirst) {
