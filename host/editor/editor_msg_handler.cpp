@@ -11,6 +11,13 @@ int qvx_CEditorMsgHandler::GetCnt(int minSeverity) const {
   return cnt;
 }
 
+int qvx_CEditorMsgHandler::GetShownCnt(int minSeverity) const {
+  int cnt = 0;
+  for (int severity : m_printedSeverities)
+    if (severity >= minSeverity) ++cnt;
+  return cnt;
+}
+
 int qvx_CEditorMsgHandler::GetCntOf(const char *ident) const {
   int cnt = 0;
   for (const Record &record : m_records)
@@ -21,6 +28,7 @@ int qvx_CEditorMsgHandler::GetCntOf(const char *ident) const {
 void qvx_CEditorMsgHandler::Clear() {
   m_records.clear();
   m_printed.clear();
+  m_printedSeverities.clear();
 }
 
 void qvx_CEditorMsgHandler::Show(int severity, const qvx_CUtilMsg &msg) {
@@ -28,6 +36,7 @@ void qvx_CEditorMsgHandler::Show(int severity, const qvx_CUtilMsg &msg) {
   if (!m_printTo) return;
   const qvx_CUtilStr line = msg.FormatReport(severity);
   if (!m_printed.insert(std::string(line.GetStr(), static_cast<std::size_t>(line.GetLen()))).second) return;
+  m_printedSeverities.push_back(severity);
   std::fwrite(line.GetStr(), 1, static_cast<std::size_t>(line.GetLen()), m_printTo);
   std::fputc('\n', m_printTo);
   std::fflush(m_printTo);

@@ -38,6 +38,7 @@ qvx_CEditorSession::~qvx_CEditorSession() {
   m_root = nullptr;
   m_env.reset();
   m_registry->RemoveAll();
+  m_moduleSuppls.clear();
   while (!m_modules.empty()) m_modules.pop_back();
 }
 
@@ -64,6 +65,7 @@ bool qvx_CEditorSession::Load(const std::string &cfgPath, const qvx_CEditorSessi
       qvx_CUtilSnkWork::ReadStreamSimple(m_handler.Get(), qvx_CUtilStr(), file.Get(), false);
   file->Close();
   if (!cfg) return false;
+  m_cfg = cfg;
 
   qvx_CUtilSnkExtract extract;
   extract.Assign(m_handler.Get(), cfg.Get());
@@ -154,6 +156,7 @@ bool qvx_CEditorSession::LoadModule(const std::string &path, const qvx_CUtilStr 
              "The ident \"[1]\" is supplied already; this module's supplier replaces the one before.", identInfo, key);
     m_registry->Register(key, suppl.Get());
   }
+  m_moduleSuppls.push_back(suppl);
   return true;
 }
 

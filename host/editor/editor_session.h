@@ -68,6 +68,14 @@ class qvx_CEditorSession {
   // The configuration's path made absolute, and its folder.
   const std::string &GetCfgPath() const { return m_cfgPath; }
   const std::string &GetCfgFolder() const { return m_cfgFolder; }
+  // The configuration's tree as read, for a host that reads more of it than the editor does
+  // (qvx-ilk check); null when it did not read.
+  qvx_CUtilSnkChunk *GetCfg() const { return m_cfg.Get(); }
+  // The supplier of the configuration's module entry index (module_array, from 0), for the
+  // entries that were loaded: those below GetLoadedModuleCnt(), since loading stops at the first
+  // module that cannot be used.
+  int GetLoadedModuleCnt() const { return static_cast<int>(m_moduleSuppls.size()); }
+  qvx_CCompSuppl *GetModuleSuppl(int index) const { return m_moduleSuppls.at(static_cast<std::size_t>(index)).Get(); }
   // Every leaf ilk under the root, in the root's order (CollectIlkArray); empty without a root.
   void CollectLeaves(qvx_CUtilPtrArray<qvx_CGuiInterfIlk> &leaves) const;
 
@@ -84,7 +92,9 @@ class qvx_CEditorSession {
   qvx_CUtilPtr<qvx_CUtilMsgHandler> m_handler;
   std::string m_cfgPath;
   std::string m_cfgFolder;
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> m_cfg;
   std::vector<std::unique_ptr<qvx_CEditorModule>> m_modules;
+  std::vector<qvx_CUtilPtr<qvx_CCompSuppl>> m_moduleSuppls;
   qvx_CUtilPtr<qvx_CEditorSupplRegistry> m_registry;
   std::unique_ptr<qvx_CEditorEnv> m_env;
   qvx_CUtilPtr<qvx_CGuiInterfIlk> m_root;

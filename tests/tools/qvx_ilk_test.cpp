@@ -445,6 +445,69 @@ root = { ident = "ilk_multi" param = { child_array = {
   EXPECT_TRUE(Has(list.err, "has errors; nothing was done")) << list.err;
 }
 
+// Detection reads documents silently, so a malformed condition changes its kind without a word;
+// check tells of each, at its value, and its closing count is that of the lines it printed (a
+// malformed pattern that several kinds' checks reach is printed once).
+TEST(QvxIlkCheck, ReportsMalformedConditionsPathPatternsAndUnsuppliedIdentsWithACountThatMatches) {
+  qvx_test::TempDir dir;
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("cfg.snk"), R"(module_array = {
+    name = "quorvex_gui_stdilk"
+    ident_array = { ident = "ilk_multi" } { ident = "ilk_snk" } { ident = "ilk_path" } { ident = "ilk_nonesuch" }
+}
+root = { ident = "ilk_multi" param = { child_array = {
+    ident = "ilk_snk"
+    param = {
+        desc = "Mesh"
+        new_chunk = { kind = "mesh" }
+        cond_array = { field_path = "kind" str_cond_pat = "[x" }
+                     { field_path = "lods[0]/file[0]" int_cnt = 0 }
+                     { field_path = "a//b" int_cnt = 1 }
+    }
+} {
+    ident = "ilk_multi"
+    param = { child_array = {
+        ident = "ilk_snk"
+        param = { desc = "Level" new_chunk = { kind = "level" } cond_array = { field_path = "kind" } }
+    } }
+} {
+    ident = "ilk_path"
+    param = { desc = "Note" path_pat = "*.[tx" node_ident = "node_generic" node_param = {} }
+} {
+    ident = "ilk_snk"
+    param = { desc = "Prop" new_chunk = { kind = "prop" } cond_array = { field_path = "kind" } }
+} } }
+)"));
+  const Result result = RunIlk({"--config", dir.Path("cfg.snk"), "check"});
+  EXPECT_EQ(result.status, 1);
+  const char *const expected[][2] = {
+      {"cfg.snk:3:98: warning: The module \"quorvex_gui_stdilk\" does not supply \"ilk_nonesuch\"",
+       "[tools/qvx-ilk/cli_check_lint.ident_not_supplied]"},
+      {"cfg.snk:10:59: error: The wildcard pattern \"[x\" is malformed",
+       "fails for every document, and the kind \"Mesh\" claims none. [tools/qvx-ilk/cli_check_lint.bad_cond_pattern]"},
+      {"cfg.snk:11:37: error: The field path \"lods[0]/file[0]\" is malformed",
+       "and so holds for every one. [tools/qvx-ilk/cli_check_lint.bad_field_path]"},
+      {"cfg.snk:12:37: error: The field path \"a//b\" is malformed",
+       "and so fails for every one: the kind \"Mesh\" claims none. [tools/qvx-ilk/cli_check_lint.bad_field_path]"},
+      {"cfg.snk:22:40: error: The wildcard pattern \"*.[tx\" is malformed",
+       "the kind \"Note\" claims no file. [tools/qvx-ilk/cli_check_lint.bad_path_pattern]"},
+  };
+  int errors = 0, warnings = 0;
+  for (const std::string &line : Lines(result.out)) {
+    errors += Has(line, ": error: ") ? 1 : 0;
+    warnings += Has(line, ": warning: ") ? 1 : 0;
+  }
+  for (const auto &line : expected) {
+    const std::size_t at = result.out.find(line[0]);
+    const std::size_t end = result.out.find('\n', at);
+    ASSERT_NE(at, std::string::npos) << line[0] << "\n" << result.out;
+    EXPECT_TRUE(Has(result.out.substr(at, end - at), line[1])) << result.out.substr(at, end - at);
+  }
+  EXPECT_GE(errors, 4);
+  EXPECT_TRUE(Has(result.out, "4 kinds, " + std::to_string(errors) + " errors, " + std::to_string(warnings) +
+                                  " warnings\n"))
+      << result.out;
+}
+
 TEST(QvxIlkCat, PrintsAndConvertsDocuments) {
   qvx_test::TempDir dir;
   const Result text = RunIlk({"cat", "assets/meshes/crate.mesh"}, kExample);

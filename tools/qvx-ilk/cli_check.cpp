@@ -1,18 +1,23 @@
-// check: the configuration's reports (printed as they come, in the compiler form), a lint of
-// what no single ilk can see, and a one-line summary.
+// check: the configuration's reports (printed as they come, in the compiler form), the lint of
+// the configuration's values (cli_check_lint.h), a lint of what no single ilk can see, and a
+// one-line summary whose counts are those of the lines printed (the handler prints a repeated
+// report once).
 //
-// The lint: the editor recognises a chunk by asking the root, whose children answer in order.
-// For every kind that creates new chunks, a new chunk must come back as that same kind; when an
-// earlier kind claims it first, or none does, a warning names both, so that a kind shadowed by
-// a sibling is found before a user meets it. The warning is located by the kind's icon entry
-// (the configuration's chunk of that kind when it has no icon).
+// The shadow lint: the editor recognises a chunk by asking the root, whose children answer in
+// order. For every kind that creates new chunks, a new chunk must come back as that same kind;
+// when an earlier kind claims it first, or none does, a warning names both, so that a kind
+// shadowed by a sibling is found before a user meets it. The warning is located by the kind's
+// icon entry (the configuration's chunk of that kind when it has no icon). Its detections run
+// silently: what they could report about a kind's conditions, the value lint has told.
 
 #include <cstdio>
 #include <string>
 
+#include "cli_check_lint.h"
 #include "cli_commands.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
 #include "quorvex_util/util_msg.h"
+#include "quorvex_util/util_silent_msg_eval.h"
 
 namespace {
 
@@ -23,7 +28,11 @@ void LintNewChunks(qvx_CCliContext &ctx) {
     qvx_CGuiInterfIlk *kind = leaves.FetchAt(i);
     if (!kind->CanCreateNewChunk()) continue;
     const qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = kind->CreateNewChunk();
-    const qvx_CUtilPtr<qvx_CGuiInterfIlk> claim = ctx.session->GetRoot()->DetectByChunk(chunk.Get());
+    qvx_CUtilPtr<qvx_CGuiInterfIlk> claim;
+    {
+      qvx_CUtilSilentMsgEval quiet(nullptr);
+      claim = ctx.session->GetRoot()->DetectByChunk(chunk.Get());
+    }
     if (claim.Get() == kind) continue;
     qvx_CUtilStr icon, where;
     kind->GetIcon(icon, where);
@@ -42,6 +51,7 @@ void LintNewChunks(qvx_CCliContext &ctx) {
 }  // namespace
 
 int qvx_CliCheck(qvx_CCliContext &ctx, bool loaded) {
+  qvx_CliLintCfg(ctx);
   int kindCnt = 0;
   if (loaded) {
     LintNewChunks(ctx);
@@ -49,8 +59,8 @@ int qvx_CliCheck(qvx_CCliContext &ctx, bool loaded) {
     ctx.session->CollectLeaves(leaves);
     kindCnt = leaves.GetCnt();
   }
-  const int errors = ctx.handler->GetCnt(qvx_UtilMsgSevError);
-  const int warnings = ctx.handler->GetCnt(qvx_UtilMsgSevWarning) - errors;
+  const int errors = ctx.handler->GetShownCnt(qvx_UtilMsgSevError);
+  const int warnings = ctx.handler->GetShownCnt(qvx_UtilMsgSevWarning) - errors;
   std::printf("%s: %s%d kind%s, %d error%s, %d warning%s\n", ctx.cfgPath.c_str(), loaded ? "" : "not loaded; ",
               kindCnt, kindCnt == 1 ? "" : "s", errors, errors == 1 ? "" : "s", warnings, warnings == 1 ? "" : "s");
   return errors > 0 ? qvx_CliExitFailed : qvx_CliExitOk;

@@ -1,0 +1,19 @@
+// check's lint of the configuration's own values, for the faults that no report tells of while
+// the editor works. Detection reads documents under a silent evaluation, so a condition whose
+// pattern or field path is malformed changes what its kind does without a word: a malformed
+// pattern never matches, so the kind claims nothing; a malformed field path reads as a missing
+// field, so the condition fails for every document, or holds for every one (int_cnt = 0). A
+// malformed path_pat, which matches no path, is told only once detection runs.
+//
+// The lint reads the configuration's tree itself, as the kinds read it (the root, the multi
+// kinds' children, the path and snk kinds' keys, the modules' ident_array entries), silently,
+// since the session's load has reported its faults already. It then reports, each located by
+// the value at fault:
+//   - a malformed str_cond_pat, field_path or path_pat: an error with the host's reason and
+//     what the fault does to the kind;
+//   - an ident_array entry that the loaded module does not supply: a warning.
+#pragma once
+
+#include "cli_context.h"
+
+void qvx_CliLintCfg(qvx_CCliContext &ctx);
