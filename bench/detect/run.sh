@@ -25,14 +25,17 @@ if [[ ! -f $tree.done ]]; then
 fi
 "$bin/floor_read" "$tree" >/dev/null
 
-# best TIMES...: the smallest.
-best() { printf '%s\n' "$@" | sort -g | head -n1; }
+# best TIMES...: the smallest. No pipe into head: under pipefail, a producer that head has cut
+# off dies of SIGPIPE and takes the script with it.
+best() { printf '%s\n' "$@" | awk 'NR == 1 || $1 < min { min = $1 } END { print min }'; }
 
 walk=() read=() scan=() cfg=()
 for _ in 1 2 3 4 5; do
   walk+=("$("$bin/floor_walk" "$tree" | awk '{print $(NF-1)}')")
   read+=("$("$bin/floor_read" "$tree" | awk '{print $(NF-1)}')")
-  summary=$("$bin/qvx-ilk" detect "$tree" 2>&1 >/dev/null | head -n1)
+  # The whole error stream, then its first line (the summary): detect writes on after it.
+  errors=$("$bin/qvx-ilk" detect "$tree" 2>&1 >/dev/null)
+  summary=${errors%%$'\n'*}
   scan+=("$(sed -E 's/.*scanned in ([0-9.]+) s.*/\1/' <<<"$summary")")
   cfg+=("$(sed -E 's/.*configuration loaded in ([0-9.]+) s.*/\1/' <<<"$summary")")
 done
