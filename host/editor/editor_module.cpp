@@ -1,6 +1,8 @@
 #include "editor/editor_module.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #if defined(_WIN32)
@@ -160,6 +162,18 @@ std::string qvx_EditorModuleFileName(const std::string &name) {
 #else
   return "lib" + name + ".so";
 #endif
+}
+
+std::string qvx_EditorFindModule(const std::string &name) {
+  const std::string exeFolder = qvx_EditorExeFolder();
+  const std::string beside = exeFolder + "/" + qvx_EditorModuleFileName(name);
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::u8path(beside), error)) return beside;
+  const std::filesystem::path installed =
+      (std::filesystem::u8path(exeFolder) / QVX_EDITOR_INSTALLED_MODULE_DIR / qvx_EditorModuleFileName(name))
+          .lexically_normal();
+  if (std::filesystem::exists(installed, error)) return installed.u8string();
+  return beside;
 }
 
 std::string qvx_EditorAbsPath(const std::string &base, const std::string &path) {

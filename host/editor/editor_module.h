@@ -46,5 +46,12 @@ std::string qvx_EditorExeFolder();
 // The file name a module called name has on this platform: "libNAME.so" or "NAME.dll".
 std::string qvx_EditorModuleFileName(const std::string &name);
 
+// Where the module called name is: beside the program (a build tree, and Windows, where every
+// DLL sits beside the program), else in the installed tree's library folder, which is
+// QVX_EDITOR_INSTALLED_MODULE_DIR relative to the program's folder ("../lib/qvx-ilk"). Answers the
+// first that exists, or the path beside the program when neither does, so that the load's
+// error names the usual place.
+std::string qvx_EditorFindModule(const std::string &name);
+
 // path when it is absolute, else base joined with path.
 std::string qvx_EditorAbsPath(const std::string &base, const std::string &path);

@@ -108,7 +108,7 @@ bool qvx_CEditorSession::LoadModules(qvx_CUtilSnkChunk *cfg, const qvx_CUtilPtrA
     }
     const qvx_CUtilStr &info = name.IsEmpty() ? pathInfo : nameInfo;
     std::string file = name.IsEmpty() ? qvx_EditorAbsPath(m_cfgFolder, StdOf(path))
-                                      : qvx_EditorExeFolder() + "/" + qvx_EditorModuleFileName(StdOf(name));
+                                      : qvx_EditorFindModule(StdOf(name));
     if (!modulePath.empty() && (moduleChunks.GetCnt() == 1 || FileNameOf(file) == FileNameOf(modulePath))) {
       file = modulePath;
       overrideUsed = true;

@@ -7,7 +7,7 @@
 // reported like any configuration's:
 //
 //   module_array = {                        # the modules, loaded in this order
-//       name = "quorvex_gui_stdilk"         # the platform's file name, beside the program
+//       name = "quorvex_gui_stdilk"         # by name: qvx_EditorFindModule, from the program
 //       ident_array = { ident = "ilk_multi" } { ident = "ilk_path" } { ident = "ilk_snk" }
 //   }                                       # (or path = "...", relative to this file)
 //   res_folder_array = { path = "res" }     # resource folders, relative to this file

@@ -4,23 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "editor/editor_module.h"
+#include "qvx_ilk_run.h"
 #include "qvx_test_files.h"
-
-#if defined(_WIN32)
-#  include <windows.h>
-#else
-#  include <sys/wait.h>
-#endif
 
 namespace {
 
@@ -28,81 +21,10 @@ namespace fs = std::filesystem;
 
 const std::string kExample = QVX_EXAMPLE_DIR;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-#if defined(_WIN32)
-std::wstring WideOf(const std::string &utf8) {
-  const int len = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(len), L'\0');
-  if (len > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], len);
-  return wide;
-}
-
-// As CommandLineToArgvW takes it apart: backslashes double before a quote, quotes escaped.
-std::string Quoted(const std::string &arg) {
-  std::string quoted = "\"";
-  std::size_t slashes = 0;
-  for (const char c : arg) {
-    if (c == '\\') {
-      ++slashes;
-      continue;
-    }
-    quoted.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
-    slashes = 0;
-    quoted += c;
-  }
-  return quoted.append(2 * slashes, '\\') + "\"";
-}
-#else
-std::string Quoted(const std::string &arg) {
-  std::string quoted = "'";
-  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-#endif
-
-// Runs qvx-ilk with args in the folder cwd (empty: the current one), its input empty and its
-// output and error stream caught in files.
-Result RunIlk(const std::vector<std::string> &args, const std::string &cwd = std::string()) {
-  qvx_test::TempDir dir;
-#if defined(_WIN32)
-  std::string command = Quoted(qvx_EditorExeFolder() + "\\qvx-ilk.exe");
-#else
-  std::string command = Quoted(qvx_EditorExeFolder() + "/qvx-ilk");
-#endif
-  for (const std::string &arg : args) command += " " + Quoted(arg);
-#if defined(_WIN32)
-  command += " <NUL";
-#else
-  command += " </dev/null";
-#endif
-  command += " >" + Quoted(dir.Path("out")) + " 2>" + Quoted(dir.Path("err"));
-
-  const fs::path before = fs::current_path();
-  if (!cwd.empty()) fs::current_path(fs::u8path(cwd));
-#if defined(_WIN32)
-  // cmd takes the outer quotes off a command line that starts with one.
-  const int status = _wsystem(WideOf("\"" + command + "\"").c_str());
-#else
-  const int raw = std::system(command.c_str());
-  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-  fs::current_path(before);
-  return Result{status, qvx_test::ReadFile(dir.Path("out")), qvx_test::ReadFile(dir.Path("err"))};
-}
-
-bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
-std::vector<std::string> Lines(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
+using Result = qvx_test::IlkResult;
+using qvx_test::Has;
+using qvx_test::Lines;
+using qvx_test::RunIlk;
 
 // The kind that detect printed for each path.
 std::map<std::string, std::string> KindsOf(const std::string &out) {
@@ -224,7 +146,8 @@ TEST(QvxIlkList, ListsEveryKindWithWhatItCreates) {
   ASSERT_EQ(text.status, 0) << text.err;
   const std::vector<std::string> lines = Lines(text.out);
   ASSERT_EQ(lines.size(), 14u) << text.out;
-  EXPECT_EQ(lines[0].rfind("KIND", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("NAME                KIND  ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[13].rfind("localisation-table  Localisation table  ", 0), 0u) << lines[13];
 
   const Result json = RunIlk({"--json", "list"});
   ASSERT_EQ(json.status, 0) << json.err;
@@ -235,8 +158,13 @@ TEST(QvxIlkList, ListsEveryKindWithWhatItCreates) {
   EXPECT_EQ(descs, (std::vector<std::string>{"Texture", "Sound", "Script", "Shader", "Mesh", "Animation",
                                              "Decal material", "Terrain material", "Material", "Level",
                                              "Particle system", "Sound bank", "Localisation table"}));
-  EXPECT_EQ(list[0], nlohmann::json({{"ilk", "Texture"}, {"icon", "icon_texture"}, {"new_name", "new_texture.png"},
-                                     {"new_file", true}, {"new_chunk", false}}));
+  EXPECT_EQ(list[0], nlohmann::json({{"name", "texture"},
+                                     {"ilk", "Texture"},
+                                     {"icon", "icon_texture"},
+                                     {"new_name", "new_texture.png"},
+                                     {"new_file", true},
+                                     {"new_chunk", false}}));
+  EXPECT_EQ(list[12]["name"], "localisation-table");
   EXPECT_EQ(list[4]["new_chunk"], true);
 }
 

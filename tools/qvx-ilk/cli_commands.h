@@ -31,8 +31,12 @@ struct qvx_CCliNameArgs {
 };
 int qvx_CliName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args);
 
-// loaded: whether the session made its root ilk.
-int qvx_CliCheck(qvx_CCliContext &ctx, bool loaded);
+struct qvx_CCliCheckArgs {
+  bool strict = false;  // warnings fail the check too
+};
+// loaded: whether the session made its root ilk. With --json the reports go out after the
+// session has gone (qvx_CliPrintReportsJson), and the summary goes to the error stream.
+int qvx_CliCheck(qvx_CCliContext &ctx, bool loaded, const qvx_CCliCheckArgs &args);
 
 struct qvx_CCliCatArgs {
   std::string file;
@@ -41,3 +45,8 @@ struct qvx_CCliCatArgs {
   bool force = false;
 };
 int qvx_CliCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args);
+
+// The module that --version reports when --module names none.
+constexpr const char *qvx_CliDefaultModuleName = "quorvex_gui_stdilk";
+// modulePath: --module's file, or empty. Needs no configuration and no session.
+int qvx_CliVersion(const std::string &modulePath);

@@ -1,23 +1,23 @@
-// new KIND PATH: creates a new document of the kind whose description is KIND, through the
-// kind's CreateNewFile. An existing file at PATH is refused unless forced; a kind that no leaf
-// has, or one that creates no files, is an error that lists the kinds that do.
+// new KIND PATH: creates a new document of the kind that KIND names (its machine name or its
+// description, cli_kind_name.h), through the kind's CreateNewFile. An existing file at PATH is
+// refused unless forced; a kind that creates no files is an error that lists the kinds that do.
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli_commands.h"
+#include "cli_kind_name.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
 #include "quorvex_util/util_msg.h"
 
 namespace {
 
-// The descriptions of the leaves that create files, quoted and joined.
 std::string CreatingKinds(const qvx_CUtilPtrArray<qvx_CGuiInterfIlk> &leaves) {
-  std::string kinds;
+  std::vector<qvx_CGuiInterfIlk *> kinds;
   for (int i = 0; i < leaves.GetCnt(); ++i)
-    if (leaves.FetchAt(i)->CanCreateNewFile())
-      kinds += (kinds.empty() ? "\"" : ", \"") + qvx_CliStdOf(leaves.FetchAt(i)->GetDesc()) + "\"";
-  return kinds.empty() ? std::string("none") : kinds;
+    if (leaves.FetchAt(i)->CanCreateNewFile()) kinds.push_back(leaves.FetchAt(i));
+  return qvx_CliKindList(kinds);
 }
 
 }  // namespace
@@ -25,18 +25,12 @@ std::string CreatingKinds(const qvx_CUtilPtrArray<qvx_CGuiInterfIlk> &leaves) {
 int qvx_CliNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
   qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
   ctx.session->CollectLeaves(leaves);
-  qvx_CGuiInterfIlk *kind = nullptr;
-  for (int i = 0; i < leaves.GetCnt() && !kind; ++i)
-    if (leaves.FetchAt(i)->GetDesc() == args.kind.c_str()) kind = leaves.FetchAt(i);
-  if (!kind) {
-    qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.unknown_kind",
-                  "No kind is called \"[1]\"; these create new files: [2].", std::string(), args.kind,
-                  CreatingKinds(leaves));
-    return qvx_CliExitFailed;
-  }
+  qvx_CGuiInterfIlk *kind = qvx_CliFindKind(ctx, leaves, args.kind);
+  if (!kind) return qvx_CliExitFailed;
+  const std::string desc = qvx_CliStdOf(kind->GetDesc());
   if (!kind->CanCreateNewFile()) {
     qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.cannot_create",
-                  "Kind \"[1]\" creates no new files; these do: [2].", std::string(), args.kind, CreatingKinds(leaves));
+                  "Kind \"[1]\" creates no new files; these do: [2].", std::string(), desc, CreatingKinds(leaves));
     return qvx_CliExitFailed;
   }
   if (qvx_CliExists(args.path) && !args.force) {
@@ -50,7 +44,7 @@ int qvx_CliNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
   if (qvx_CliErrorCnt(ctx) != errorsBefore) return qvx_CliExitFailed;
   if (!qvx_CliExists(args.path)) {
     qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.not_written",
-                  "Kind \"[1]\" wrote no file here, and said nothing about why.", args.path, args.kind);
+                  "Kind \"[1]\" wrote no file here, and said nothing about why.", args.path, desc);
     return qvx_CliExitFailed;
   }
 
@@ -60,7 +54,7 @@ int qvx_CliNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
     qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_new.not_recognised",
                   "The new file is recognised as [1], not as \"[2]\": its name does not fit the kind's pattern, or "
                   "another kind comes first.",
-                  args.path, claim ? "\"" + qvx_CliStdOf(claim->GetDesc()) + "\"" : std::string("no kind"), args.kind);
-  std::printf("%s: new %s\n", args.path.c_str(), args.kind.c_str());
+                  args.path, claim ? "\"" + qvx_CliStdOf(claim->GetDesc()) + "\"" : std::string("no kind"), desc);
+  std::printf("%s: new %s\n", args.path.c_str(), desc.c_str());
   return qvx_CliExitOk;
 }

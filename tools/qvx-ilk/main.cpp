@@ -18,6 +18,7 @@
 #include "cli_msg_handler.h"
 #include "cli_platform.h"
 #include "cli_pool_alloc.h"
+#include "cli_report_json.h"
 #include "editor/editor_session.h"
 #include "quorvex_util/util_msg.h"
 
@@ -41,6 +42,7 @@ struct CommandArgs {
   qvx_CCliDetectArgs detect;
   qvx_CCliNewArgs create;
   qvx_CCliNameArgs name;
+  qvx_CCliCheckArgs check;
   qvx_CCliCatArgs cat;
 };
 
@@ -58,7 +60,9 @@ int RunCommand(qvx_CCliContext &ctx, const CommandArgs &args) {
 
 int Run(const GlobalArgs &global, const CommandArgs &args) {
   const bool check = args.command == Command::Check;
-  const qvx_CUtilPtr<qvx_CCliMsgHandler> handler(new qvx_CCliMsgHandler(check ? stdout : stderr));
+  // check prints its reports as its output: as text while they come, or as JSON at the end.
+  std::FILE *printTo = check ? (global.json ? nullptr : stdout) : stderr;
+  const qvx_CUtilPtr<qvx_CCliMsgHandler> handler(new qvx_CCliMsgHandler(printTo));
   int status = qvx_CliExitFailed;
   {
     // Everything the commands take from the session is released before it goes.
@@ -72,7 +76,7 @@ int Run(const GlobalArgs &global, const CommandArgs &args) {
       const bool loaded = session.Load(global.config, options);
       ctx.cfgSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (check) {
-        status = qvx_CliCheck(ctx, loaded);
+        status = qvx_CliCheck(ctx, loaded, args.check);
       } else if (!loaded || qvx_CliErrorCnt(ctx) > 0) {
         std::fprintf(stderr, "qvx-ilk: the configuration %s has errors; nothing was done\n", global.config.c_str());
       } else {
@@ -83,6 +87,7 @@ int Run(const GlobalArgs &global, const CommandArgs &args) {
     } catch (const std::exception &error) {
       std::fprintf(stderr, "qvx-ilk: fatal: %s\n", error.what());
     }
+    if (check && global.json) qvx_CliPrintReportsJson(session.GetCfg(), global.config, *handler);
   }
   std::fflush(stdout);
   if (status == qvx_CliExitOk && handler->GetCnt(qvx_UtilMsgSevError) > 0) status = qvx_CliExitFailed;
@@ -115,7 +120,10 @@ int main(int argc, char **argv) {
   app.add_option("--res", global.resFolders, "A resource folder searched before the configuration's (repeatable)")
       ->allow_extra_args(false)
       ->type_name("DIR");
-  app.add_flag("--json", global.json, "JSON output for detect and list");
+  app.add_flag("--json", global.json, "JSON output for detect, list and check");
+  app.set_version_flag("--version", std::string(),
+                       "Print the program's version, and the build tag and version of the module it loads by default "
+                       "(the one installed with it, or the --module one); needs no configuration");
 
   CLI::App *detect = app.add_subcommand(
       "detect", "Print the kind of every file under the paths: path, tab, kind ('-' for none); a summary goes to "
@@ -130,7 +138,8 @@ int main(int argc, char **argv) {
   list->callback([&args] { args.command = Command::List; });
 
   CLI::App *create = app.add_subcommand("new", "Create a new document of a kind");
-  create->add_option("kind", args.create.kind, "The kind's description, as 'list' shows it")->required();
+  create->add_option("kind", args.create.kind, "The kind: its name or its description, as 'list' shows them (any case)")
+      ->required();
   create->add_option("path", args.create.path, "The new file")->required();
   create->add_flag("--force", args.create.force, "Replace an existing file");
   create->callback([&args] { args.command = Command::New; });
@@ -145,7 +154,9 @@ int main(int argc, char **argv) {
   });
 
   CLI::App *check = app.add_subcommand(
-      "check", "Load the configuration, print every report and what shadows a kind; exit 1 on an error");
+      "check", "Load the configuration, print every report, what shadows a kind and kinds that share a name; "
+               "exit 1 on an error");
+  check->add_flag("--strict", args.check.strict, "Exit 1 on a warning too");
   check->callback([&args] { args.command = Command::Check; });
 
   CLI::App *cat = app.add_subcommand("cat", "Print a snk document as text, or convert it");
@@ -167,6 +178,8 @@ int main(int argc, char **argv) {
   } catch (const CLI::CallForAllHelp &) {
     std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
     return qvx_CliExitOk;
+  } catch (const CLI::CallForVersion &) {
+    return qvx_CliVersion(global.module);
   } catch (const CLI::ParseError &error) {
     std::string what = error.what();
     // A word where the command belongs is left over, not a command: name it, and the commands.
