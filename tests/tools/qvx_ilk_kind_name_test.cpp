@@ -81,8 +81,9 @@ TEST(QvxIlkKindName, NewTakesTheNameOrTheDescriptionInAnyCase) {
   } cases[] = {
       {"sound-bank", 0}, {"Sound-Bank", 0}, {"SOUND BANK", 0}, {"Sound bank", 0}, {"sound_bank", 1}, {"soundbank", 1},
   };
+  int fileNo = 0;  // names that differ only in case are one file on Windows
   for (const auto &c : cases) {
-    const std::string path = dir.Path(std::string(c.kind) + ".bank");
+    const std::string path = dir.Path("new" + std::to_string(fileNo++) + ".bank");
     const qvx_test::IlkResult result = RunIlk({"new", c.kind, path});
     EXPECT_EQ(result.status, c.status) << c.kind << ": " << result.err;
     EXPECT_EQ(qvx_test::FileExists(path), c.status == 0) << c.kind;
