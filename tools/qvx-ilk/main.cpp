@@ -134,7 +134,8 @@ int main(int argc, char **argv) {
   detect->callback([&args] { args.command = Command::Detect; });
 
   CLI::App *list = app.add_subcommand(
-      "list", "List every kind: description, icon, default new name, whether it creates new files and chunks");
+      "list", "List every kind: machine name, description, icon, default new name, whether it creates new files "
+              "and chunks");
   list->callback([&args] { args.command = Command::List; });
 
   CLI::App *create = app.add_subcommand("new", "Create a new document of a kind");
