@@ -52,6 +52,8 @@ trap 'rm -rf "$out"' EXIT
 check qvx-ilk_detect "$ilk" detect --all examples/editor/assets
 check qvx-ilk_list "$ilk" --json list
 check qvx-ilk_check "$ilk" check
+check qvx-ilk_check_json "$ilk" --json check --strict
+check qvx-ilk_version "$ilk" --version
 check qvx-ilk_new "$ilk" new Mesh "$out/new.mesh"
 check qvx-ilk_name "$ilk" name "$out/new.mesh" renamed
 check qvx-ilk_cat "$ilk" cat --to binary -o "$out/new.bin" "$out/new.mesh"
