@@ -1,11 +1,11 @@
 #include "quorvex_util/util_file.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "quorvex_sys/sys_alloc.h"
 #include "quorvex_util/util_file_faults.h"
 #include "quorvex_util/util_file_sys.h"
+#include "quorvex_util/util_file_tmp.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_str_buf.h"
 
@@ -15,22 +15,21 @@ typedef qvx_CUtilFileSys Sys;
 
 // A destination keeps small writes until it holds this much.
 constexpr int kBufCap = 64 * 1024;
-// Bytes of the target's name kept in its temporary file's name, which keeps the temporary
-// name within the system's limit for one name.
-constexpr int kTmpNameKeep = 200;
 // Temporary names tried before giving up, when others exist already.
 constexpr int kTmpNameTries = 100;
-
-// Numbers the temporary names of this process.
-std::atomic<unsigned> s_tmpSerial{0};
+// Opens of a file to lock it tried before giving up, when it is replaced each time meanwhile.
+constexpr int kLockTries = 3;
 
 // Reports about the file at location; a note located by info says where it was asked for.
 void ReportFile(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, int severity, const qvx_CUtilStr &location,
-                const char *ident, const char *text, const qvx_CUtilStr &arg1, const qvx_CUtilStr &arg2) {
+                const char *ident, const char *text, const qvx_CUtilStr &arg1, const qvx_CUtilStr &arg2,
+                const qvx_CUtilStr &arg3 = qvx_CUtilStr(), const qvx_CUtilStr &arg4 = qvx_CUtilStr()) {
   qvx_CUtilMsg msg(ident, text);
   msg.AddInfo(location);
   msg.AddInfo(arg1);
   msg.AddInfo(arg2);
+  msg.AddInfo(arg3);
+  msg.AddInfo(arg4);
   qvx_CUtilMsgHandler::ReportTo(handler, severity, msg);
   if (info.IsEmpty()) return;
   qvx_CUtilMsg note("util/stream/util_file.requested_here", "\"[1]\" was asked for here.");
@@ -63,36 +62,53 @@ class HandleCloser {
   explicit HandleCloser(Sys::Handle handle) : m_handle(handle) {}
   ~HandleCloser() {
     int err = 0;
-    Sys::Close(m_handle, &err);
+    if (m_handle != qvx_UtilFileNoHandle) Sys::Close(m_handle, &err);
   }
   HandleCloser(const HandleCloser &) = delete;
   HandleCloser &operator=(const HandleCloser &) = delete;
+  // Gives the handle to the caller, who closes it.
+  Sys::Handle Release() noexcept {
+    const Sys::Handle handle = m_handle;
+    m_handle = qvx_UtilFileNoHandle;
+    return handle;
+  }
 
  private:
   Sys::Handle m_handle;
 };
 
-// "<folder>.<name>.<process>-<serial>.tmp": beside the target, so that the rename stays on one
-// file system, and hidden on Linux.
-qvx_CUtilStr MakeTmpPath(const qvx_CUtilStr &target) {
-  const char *text = target.GetStr();
-  const int nameStart = Sys::NameStart(target);
-  int keep = target.GetLen() - nameStart;
-  if (keep > kTmpNameKeep) {
-    keep = kTmpNameKeep;
-    // Never cut a UTF-8 character in two.
-    while (keep > 0 && (static_cast<unsigned char>(text[nameStart + keep]) & 0xC0) == 0x80) --keep;
-  }
-  qvx_CUtilStrBuf path;
-  path.Append(text, nameStart);
-  path.Append('.');
-  path.Append(text + nameStart, keep);
-  path.Append('.');
-  path.AppendInt(static_cast<long long>(Sys::ProcessId()));
-  path.Append('-');
-  path.AppendInt(static_cast<long long>(s_tmpSerial.fetch_add(1)));
-  path.Append(".tmp");
-  return path.ToStr();
+qvx_CUtilStr NumberText(std::int64_t value) {
+  qvx_CUtilStrBuf text;
+  text.AppendInt(value);
+  return text.ToStr();
+}
+
+// " HINT", or nothing: the end of a refusal's message, naming what lifts it.
+qvx_CUtilStr HintText(const char *hint) {
+  if (!hint || !*hint) return qvx_CUtilStr();
+  qvx_CUtilStrBuf text;
+  text.Append(' ');
+  text.Append(hint);
+  return text.ToStr();
+}
+
+const char *const kLockedIdent = "util/stream/util_file.locked";
+const char *const kChangedIdent = "util/stream/util_file.changed";
+const char *const kChangedText =
+    "\"[1]\" was changed by another program since it was read; nothing was written, so that its change is kept.";
+
+enum LockAnswer { LockTaken, LockHeldElsewhere, LockChanging, LockFailed };
+
+// Takes the lock on the file open at handle (path), and makes sure that path still names that
+// file: one replaced between the open and the lock is another file, for the caller to open
+// again (LockChanging). *ident is the locked file's identity.
+LockAnswer LockOpenFile(const qvx_CUtilStr &path, Sys::Handle handle, const qvx_CUtilFileIdent &ident, int *err) {
+  bool taken = false;
+  if (!Sys::TryLock(handle, &taken, err)) return LockFailed;
+  if (!taken) return LockHeldElsewhere;
+  qvx_CUtilFileIdent now;
+  if (!Sys::IdentAt(path, &now, err)) return LockFailed;
+  return now == ident ? LockTaken : LockChanging;
 }
 
 }  // namespace
@@ -114,6 +130,10 @@ qvx_CUtilCachedFile::qvx_CUtilCachedFile(qvx_CUtilMsgHandler *handler, const qvx
     FreeData();
     throw;
   }
+  if (IsFailed()) {
+    m_ident = qvx_CUtilFileIdent();
+    m_lock = nullptr;
+  }
 }
 
 qvx_CUtilCachedFile::~qvx_CUtilCachedFile() { FreeData(); }
@@ -130,20 +150,40 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
     return FailFile(this, info, cannotOpenIdent, cannotOpenText, FaultReason());
   Sys::Handle handle = qvx_UtilFileNoHandle;
   int err = 0;
-  if (!Sys::OpenRead(path, &handle, &err)) {
-    if (Sys::IsMissing(err) && !(openFlags & qvx_UtilFileMustExist)) {
-      SetFailed();
-      return;
-    }
-    return FailFile(this, info, cannotOpenIdent, cannotOpenText, Sys::ErrText(err));
-  }
-  const HandleCloser closer(handle);
-
   bool isRegular = false;
   std::int64_t size = 0;
-  if (!Sys::GetRegularSize(handle, &isRegular, &size, &err))
-    return FailFile(this, info, cannotReadIdent, cannotReadText, Sys::ErrText(err));
-  if (!isRegular) return FailFile(this, info, kNotRegularIdent, kNotRegularText, qvx_CUtilStr());
+  for (int attempt = 1;; ++attempt) {
+    if (!Sys::OpenRead(path, &handle, &err)) {
+      if (Sys::IsMissing(err) && !(openFlags & qvx_UtilFileMustExist)) {
+        SetFailed();
+        return;
+      }
+      return FailFile(this, info, cannotOpenIdent, cannotOpenText, Sys::ErrText(err));
+    }
+    HandleCloser opened(handle);
+    if (!Sys::GetRegularSize(handle, &isRegular, &size, &m_ident, &err))
+      return FailFile(this, info, cannotReadIdent, cannotReadText, Sys::ErrText(err));
+    if (!isRegular) return FailFile(this, info, kNotRegularIdent, kNotRegularText, qvx_CUtilStr());
+    if (!(openFlags & qvx_UtilFileLock)) {
+      opened.Release();
+      break;
+    }
+    const LockAnswer answer = LockOpenFile(path, handle, m_ident, &err);
+    if (answer == LockFailed) return FailFile(this, info, cannotOpenIdent, cannotOpenText, Sys::ErrText(err));
+    if (answer == LockHeldElsewhere)
+      return FailFile(this, info, kLockedIdent,
+                      "\"[1]\" is being saved by another program, which holds its lock; it is left alone.",
+                      qvx_CUtilStr());
+    if (answer == LockTaken) {
+      m_lock = new qvx_CUtilFileLock(handle, m_ident);
+      opened.Release();
+      break;
+    }
+    if (attempt == kLockTries) return FailFile(this, info, kChangedIdent, kChangedText, qvx_CUtilStr());
+  }
+  // The lock keeps its handle open; a plain read closes its own here.
+  HandleCloser closer(m_lock ? qvx_UtilFileNoHandle : handle);
+
   qvx_CUtilStrBuf limitText;
   limitText.AppendInt(limit);
   const char *const tooLargeIdent = "util/stream/util_file.too_large";
@@ -218,18 +258,38 @@ const char *qvx_CUtilCachedFile::GetMemContent(int *size) {
 
 // qvx_CUtilDestFile
 
+namespace {
+
+qvx_CUtilSaveRules PlainRules(bool replaceExisting, int permissions) {
+  qvx_CUtilSaveRules rules;
+  rules.replaceExisting = replaceExisting;
+  rules.permissions = permissions;
+  return rules;
+}
+
+}  // namespace
+
 qvx_CUtilDestFile::qvx_CUtilDestFile(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info,
                                      const qvx_CUtilStr &baseFolder, const qvx_CUtilStr &path, bool replaceExisting,
                                      int permissions)
+    : qvx_CUtilDestFile(handler, info, baseFolder, path, PlainRules(replaceExisting, permissions)) {}
+
+qvx_CUtilDestFile::qvx_CUtilDestFile(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info,
+                                     const qvx_CUtilStr &baseFolder, const qvx_CUtilStr &path,
+                                     const qvx_CUtilSaveRules &rules)
     : qvx_CUtilStream(handler, qvx_CUtilFileSys::JoinPath(baseFolder, path)),
       m_info(info),
+      m_tmpSlot(-1),
       m_handle(qvx_UtilFileNoHandle),
       m_buf(nullptr),
       m_bufLen(0),
-      m_replaceExisting(replaceExisting),
-      m_closed(false) {
+      m_size(0),
+      m_replaceExisting(rules.replaceExisting),
+      m_closed(false),
+      m_hadOld(false),
+      m_oldMode(0) {
   try {
-    Open(permissions);
+    Open(rules);
   } catch (...) {
     Discard(false);
     throw;
@@ -245,7 +305,7 @@ qvx_CUtilDestFile::~qvx_CUtilDestFile() {
   qvx_SysDeleteArrayFunc(m_buf);
 }
 
-void qvx_CUtilDestFile::Open(int permissions) {
+void qvx_CUtilDestFile::Open(const qvx_CUtilSaveRules &rules) {
   const qvx_CUtilStr &path = GetName();
   if (!IsUsablePath(path)) {
     Fail(kBadPathIdent, kBadPathText, qvx_CUtilStr());
@@ -263,25 +323,127 @@ void qvx_CUtilDestFile::Open(int permissions) {
     Fail(kNotRegularIdent, kNotRegularText, qvx_CUtilStr());
     return;
   }
-  if (old.kind == Sys::KindRegular && !m_replaceExisting) {
+  m_hadOld = old.kind == Sys::KindRegular;
+  m_oldMode = old.mode;
+  if (m_hadOld && !m_replaceExisting) {
     Fail("util/stream/util_file.exists", "\"[1]\" exists already and may not be replaced.", qvx_CUtilStr());
     return;
+  }
+  const qvx_CUtilSaveOverrides &overrides = rules.overrides;
+  if (m_hadOld) {
+    // Every refusal that applies is told at once, each with what lifts it.
+    if (old.readOnly && !overrides.writeReadOnly)
+      FailFile(this, m_info, "util/stream/util_file.read_only",
+               "\"[1]\" is read-only (its mode gives no write permission); nothing was written.[2]",
+               HintText(overrides.writeReadOnlyHint));
+    if (old.links > 1 && !overrides.breakLinks)
+      ReportFile(GetMsgHandler(), m_info, qvx_UtilMsgSevError, GetName(), "util/stream/util_file.hard_links",
+                 "\"[1]\" has [2] names (hard links); replacing it would leave the others with the old content, so "
+                 "nothing was written.[3]",
+                 GetName(), NumberText(old.links), HintText(overrides.breakLinksHint));
+    if (old.links > 1 && !overrides.breakLinks) SetFailed();
+    if (IsFailed()) return;
+  }
+  if (rules.expected.known && !m_hadOld) {
+    Fail(kChangedIdent, "\"[1]\" was removed by another program since it was read; nothing was written.",
+         qvx_CUtilStr());
+    return;
+  }
+  if (m_hadOld) {
+    // The caller's lock, or one of the save's own: of two saves of one file only one goes on.
+    m_lock = rules.lock;
+    m_expected = rules.expected.known ? rules.expected : rules.lock ? rules.lock->GetIdent() : old.ident;
+    Sys::Handle handle = qvx_UtilFileNoHandle;
+    if (!m_lock && Sys::OpenRead(m_target, &handle, &err)) {
+      HandleCloser opened(handle);
+      bool isRegular = false;
+      std::int64_t size = 0;
+      qvx_CUtilFileIdent locked;
+      LockAnswer answer = LockFailed;
+      if (Sys::GetRegularSize(handle, &isRegular, &size, &locked, &err))
+        answer = LockOpenFile(m_target, handle, locked, &err);
+      if (answer == LockFailed) {
+        Fail(cannotCreateIdent, cannotCreateText, Sys::ErrText(err));
+        return;
+      }
+      if (answer == LockHeldElsewhere) {
+        Fail(kLockedIdent, "\"[1]\" is being saved by another program, which holds its lock; nothing was written.",
+             qvx_CUtilStr());
+        return;
+      }
+      if (answer == LockChanging || locked != m_expected) {
+        Fail(kChangedIdent, kChangedText, qvx_CUtilStr());
+        return;
+      }
+      m_lock = new qvx_CUtilFileLock(handle, locked);
+      opened.Release();
+    }
+    // A file that the user may not read cannot be locked; the identity checks remain.
+    if (!CheckUnchanged()) return;
   }
   if (qvx_UtilFileFaultHits(qvx_UtilFileFaultOpen)) {
     Fail(cannotCreateIdent, cannotCreateText, FaultReason());
     return;
   }
+  qvx_CUtilFileTmp::RemoveStale(m_target);
   for (int attempt = 1;; ++attempt) {
-    const qvx_CUtilStr tmpPath = MakeTmpPath(m_target);
-    if (Sys::CreateExclusive(tmpPath, old, permissions, &m_handle, &err)) {
+    const qvx_CUtilStr tmpPath = qvx_CUtilFileTmp::MakePath(m_target);
+    // Listed before it exists, so that a signal never finds it made and unlisted.
+    const int slot = qvx_CUtilFileTmp::List(tmpPath);
+    if (Sys::CreateExclusive(tmpPath, old, rules.permissions, &m_handle, &err)) {
       m_tmpPath = tmpPath;
-      return;
+      m_tmpSlot = slot;
+      break;
     }
+    qvx_CUtilFileTmp::Unlist(slot);
     if (!Sys::IsExisting(err) || attempt == kTmpNameTries) {
       Fail(cannotCreateIdent, cannotCreateText, Sys::ErrText(err));
       return;
     }
   }
+  if (!m_hadOld) return;
+
+  // What the file was, it stays: owner and group, extended attributes.
+  qvx_CUtilStr what;
+  qvx_CUtilStr reason;
+  if (!Sys::KeepOwner(m_handle, old, &err)) {
+    what = "owner and group";
+    reason = Sys::ErrText(err);
+  } else {
+    qvx_CUtilStr attr;
+    if (!Sys::CopyXattrs(m_target, m_handle, &attr, &err)) {
+      qvx_CUtilStrBuf text;
+      text.Append("extended attribute \"");
+      text.Append(attr);
+      text.Append('"');
+      what = text.ToStr();
+      reason = Sys::ErrText(err);
+    }
+  }
+  if (what.IsEmpty()) return;
+  if (!overrides.dropMetadata) {
+    ReportFile(GetMsgHandler(), m_info, qvx_UtilMsgSevError, GetName(), "util/stream/util_file.metadata_lost",
+               "Cannot keep the [2] of \"[1]\" in its new content ([3]); nothing was written.[4]", GetName(), what,
+               reason, HintText(overrides.dropMetadataHint));
+    SetFailed();
+    return;
+  }
+  ReportFile(GetMsgHandler(), m_info, qvx_UtilMsgSevNote, GetName(), "util/stream/util_file.metadata_dropped",
+             "The new content of \"[1]\" does not keep the old file's [2] ([3]).", GetName(), what, reason);
+}
+
+bool qvx_CUtilDestFile::CheckUnchanged() {
+  qvx_CUtilFileIdent now;
+  int err = 0;
+  if (!Sys::IdentAt(m_target, &now, &err))
+    return Fail("util/stream/util_file.cannot_commit", "Cannot put the new content in place as \"[1]\": [2].",
+                Sys::ErrText(err));
+  if (!m_hadOld) return true;
+  if (now == m_expected) return true;
+  if (!now.known)
+    return Fail(kChangedIdent, "\"[1]\" was removed by another program since it was read; nothing was written.",
+                qvx_CUtilStr());
+  return Fail(kChangedIdent, kChangedText, qvx_CUtilStr());
 }
 
 bool qvx_CUtilDestFile::Write(const void *buf, int size) {
@@ -295,6 +457,12 @@ bool qvx_CUtilDestFile::Write(const void *buf, int size) {
   if (size <= 0) return true;
   if (qvx_UtilFileFaultHits(qvx_UtilFileFaultWrite))
     return Fail("util/stream/util_file.cannot_write", "Cannot write \"[1]\": [2].", FaultReason());
+  // Past the limit nothing more goes to the disk; the size is counted on, for Close to tell.
+  m_size += size;
+  if (m_size > qvx_UtilFileMaxSize) {
+    m_bufLen = 0;
+    return true;
+  }
   const char *data = static_cast<const char *>(buf);
   if (size > kBufCap - m_bufLen) {
     if (!WriteOut(m_buf, m_bufLen)) return false;
@@ -328,6 +496,7 @@ bool qvx_CUtilDestFile::Close() {
   qvx_SysDeleteArrayFunc(m_buf);
   m_buf = nullptr;
   m_bufLen = 0;
+  m_lock = nullptr;
   return !IsFailed();
 }
 
@@ -338,6 +507,14 @@ bool qvx_CUtilDestFile::Commit() {
   const char *const cannotSyncText = "Cannot write \"[1]\" through to the disk: [2].";
   const char *const cannotCommitIdent = "util/stream/util_file.cannot_commit";
   const char *const cannotCommitText = "Cannot put the new content in place as \"[1]\": [2].";
+  if (m_size > qvx_UtilFileMaxSize) {
+    ReportFile(GetMsgHandler(), m_info, qvx_UtilMsgSevError, GetName(), "util/stream/util_file.too_large",
+               "\"[1]\" would be [2] bytes, larger than the limit of [3] bytes that every read of a file holds to; "
+               "nothing was written.",
+               GetName(), NumberText(m_size), NumberText(qvx_UtilFileMaxSize));
+    SetFailed();
+    return false;
+  }
   int err = 0;
   if (qvx_UtilFileFaultHits(qvx_UtilFileFaultFlush)) return Fail(cannotWriteIdent, cannotWriteText, FaultReason());
   if (!WriteOut(m_buf, m_bufLen)) return false;
@@ -348,12 +525,27 @@ bool qvx_CUtilDestFile::Commit() {
   m_handle = qvx_UtilFileNoHandle;
   if (!Sys::Close(handle, &err)) return Fail(cannotWriteIdent, cannotWriteText, Sys::ErrText(err));
   if (qvx_UtilFileFaultHits(qvx_UtilFileFaultRename)) return Fail(cannotCommitIdent, cannotCommitText, FaultReason());
-  if (!Sys::Rename(m_tmpPath, m_target, m_replaceExisting, &err)) {
-    if (!m_replaceExisting && Sys::IsExisting(err))
+  if (!CheckUnchanged()) return false;
+  // A target that did not exist is made only if it still does not: a file that another program
+  // made meanwhile is its work.
+  const bool replace = m_replaceExisting && m_hadOld;
+  Sys::Target like;
+  like.kind = m_hadOld ? Sys::KindRegular : Sys::KindMissing;
+  like.mode = m_oldMode;
+  if (!Sys::Rename(m_tmpPath, m_target, replace, like, &err)) {
+    if (!replace && Sys::IsExisting(err)) {
+      if (m_replaceExisting)
+        return Fail(kChangedIdent,
+                    "\"[1]\" was made by another program while this one wrote it; nothing was written, so that the "
+                    "other file is kept.",
+                    qvx_CUtilStr());
       return Fail("util/stream/util_file.exists", "\"[1]\" exists already and may not be replaced.", qvx_CUtilStr());
+    }
     return Fail(cannotCommitIdent, cannotCommitText, Sys::ErrText(err));
   }
   m_tmpPath = qvx_CUtilStr();
+  qvx_CUtilFileTmp::Unlist(m_tmpSlot);
+  m_tmpSlot = -1;
   return true;
 }
 
@@ -368,10 +560,14 @@ void qvx_CUtilDestFile::Discard(bool report) {
     Sys::Close(m_handle, &err);
     m_handle = qvx_UtilFileNoHandle;
   }
+  m_lock = nullptr;
   if (m_tmpPath.IsEmpty()) return;
   const qvx_CUtilStr tmpPath = m_tmpPath;
   m_tmpPath = qvx_CUtilStr();
-  if (Sys::Remove(tmpPath, &err) || !report) return;
+  const bool removed = Sys::Remove(tmpPath, &err);
+  qvx_CUtilFileTmp::Unlist(m_tmpSlot);
+  m_tmpSlot = -1;
+  if (removed || !report) return;
   ReportFile(GetMsgHandler(), m_info, qvx_UtilMsgSevWarning, GetName(), "util/stream/util_file.cannot_remove_tmp",
              "Cannot remove the temporary file \"[1]\": [2].", tmpPath, Sys::ErrText(err));
 }

@@ -4,6 +4,7 @@ namespace {
 
 qvx_CUtilFileFaults s_faults;
 int s_writeCnt = 0;
+bool s_inHook = false;
 
 }  // namespace
 
@@ -13,6 +14,13 @@ void qvx_UtilFileSetFaults(const qvx_CUtilFileFaults &faults) {
 }
 
 bool qvx_UtilFileFaultHits(qvx_EUtilFileFaultPoint point) {
+  if (s_faults.hook && !s_inHook) {
+    struct InHook {
+      InHook() { s_inHook = true; }
+      ~InHook() { s_inHook = false; }
+    } inHook;
+    s_faults.hook(point, s_faults.hookContext);
+  }
   switch (point) {
     case qvx_UtilFileFaultOpen:
       return s_faults.failOpen;

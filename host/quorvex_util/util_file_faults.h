@@ -5,6 +5,11 @@
 // failed there: it reports the failure with the path and the reason qvx_UtilFileFaultReason,
 // enters its failed state and, for a destination, removes its temporary file at Close.
 //
+// A hook, when set, is called at every point a stream passes, before the point's fault is
+// consulted: there a test acts at a chosen moment of a save, as another program would (changes
+// the file between the read and the replace, runs a second save of the same file, stops the
+// process to be signalled). Points that the hook's own work passes do not call it again.
+//
 // The points hold for the whole process until they are set again; the write count starts at
 // 1 with every qvx_UtilFileSetFaults. They are plain state of quorvex_util, meant for one test
 // at a time on one thread. qvx_CUtilFileFaultScope sets them for its lifetime and then clears
@@ -17,6 +22,18 @@
 #pragma once
 
 #include "quorvex_util/util_api.h"
+
+// Consulted by the file streams at each point: whether that point is to fail now.
+enum qvx_EUtilFileFaultPoint {
+  qvx_UtilFileFaultOpen,
+  qvx_UtilFileFaultRead,
+  qvx_UtilFileFaultWrite,
+  qvx_UtilFileFaultFlush,
+  qvx_UtilFileFaultSync,
+  // Just before a destination replaces its target: after its content is on the disk, before it
+  // checks that the target is still the file it was, and moves.
+  qvx_UtilFileFaultRename,
+};
 
 // The reason that an injected failure reports in place of the system's.
 #define QVX_UTIL_FILE_FAULT_REASON "injected file fault"
@@ -35,19 +52,12 @@ struct qvx_CUtilFileFaults {
   bool failSync = false;
   // Moving a destination's temporary file over its target, at Close.
   bool failRename = false;
+  // Called with hookContext at every point (see above); null: none.
+  void (*hook)(qvx_EUtilFileFaultPoint point, void *context) = nullptr;
+  void *hookContext = nullptr;
 };
 
 QVX_UTIL_API void qvx_UtilFileSetFaults(const qvx_CUtilFileFaults &faults);
-
-// Consulted by the file streams at each point: whether that point is to fail now.
-enum qvx_EUtilFileFaultPoint {
-  qvx_UtilFileFaultOpen,
-  qvx_UtilFileFaultRead,
-  qvx_UtilFileFaultWrite,
-  qvx_UtilFileFaultFlush,
-  qvx_UtilFileFaultSync,
-  qvx_UtilFileFaultRename,
-};
 // For qvx_UtilFileFaultWrite every call counts one write.
 QVX_UTIL_API bool qvx_UtilFileFaultHits(qvx_EUtilFileFaultPoint point);
 

@@ -1,5 +1,6 @@
 #include "quorvex_util/util_file_sys.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "quorvex_sys/sys_alloc.h"
@@ -12,9 +13,12 @@
 #  include <windows.h>
 #else
 #  include <cerrno>
-#  include <cstdio>
+#  include <dirent.h>
 #  include <fcntl.h>
+#  include <signal.h>
+#  include <sys/file.h>
 #  include <sys/stat.h>
+#  include <sys/xattr.h>
 #  include <unistd.h>
 #endif
 
@@ -52,6 +56,16 @@ class ArrayBlock {
  private:
   T *m_data;
 };
+
+// Host names become part of file names: only bytes that every file system takes stay.
+void SanitizeHostName(char *name) {
+  for (char *p = name; *p; ++p) {
+    const char c = *p;
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                      c == '-' || c == '_';
+    if (!keep) *p = '_';
+  }
+}
 
 }  // namespace
 
@@ -130,9 +144,39 @@ bool qvx_CUtilFileSys::OpenRead(const qvx_CUtilStr &path, Handle *handle, int *e
   return true;
 }
 
-bool qvx_CUtilFileSys::GetRegularSize(Handle handle, bool *isRegular, std::int64_t *size, int *err) {
+namespace {
+
+// 100-nanosecond ticks, as FILETIME counts them.
+constexpr std::uint64_t kTicksPerSec = 10000000;
+
+qvx_CUtilFileIdent IdentOf(const BY_HANDLE_FILE_INFORMATION &info) {
+  qvx_CUtilFileIdent ident;
+  ident.known = true;
+  ident.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+  ident.modSec = static_cast<std::int64_t>(ticks / kTicksPerSec);
+  ident.modNsec = static_cast<std::int32_t>(ticks % kTicksPerSec * 100);
+  ident.device = info.dwVolumeSerialNumber;
+  ident.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return ident;
+}
+
+// A handle that reads nothing, only what the system knows about the file (or folder) at path;
+// null when nothing is there or it cannot be opened, with the reason in GetLastError.
+HANDLE OpenForInfo(const wchar_t *path) {
+  const HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+}  // namespace
+
+bool qvx_CUtilFileSys::GetRegularSize(Handle handle, bool *isRegular, std::int64_t *size, qvx_CUtilFileIdent *ident,
+                                      int *err) {
   *isRegular = false;
   *size = 0;
+  *ident = qvx_CUtilFileIdent();
   if (GetFileType(AsHandle(handle)) != FILE_TYPE_DISK) return true;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(AsHandle(handle), &info)) return Failed(err);
@@ -141,7 +185,43 @@ bool qvx_CUtilFileSys::GetRegularSize(Handle handle, bool *isRegular, std::int64
   if (!GetFileSizeEx(AsHandle(handle), &bytes)) return Failed(err);
   *isRegular = true;
   *size = bytes.QuadPart;
+  *ident = IdentOf(info);
   return true;
+}
+
+bool qvx_CUtilFileSys::IdentAt(const qvx_CUtilStr &path, qvx_CUtilFileIdent *ident, int *err) {
+  *ident = qvx_CUtilFileIdent();
+  const WidePath wide(path);
+  if (!wide.Get()) return Failed(err);
+  const HANDLE file = OpenForInfo(wide.Get());
+  if (!file) {
+    if (IsMissing(static_cast<int>(GetLastError()))) return true;
+    return Failed(err);
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(file, &info) != 0;
+  if (!ok) *err = static_cast<int>(GetLastError());
+  CloseHandle(file);
+  if (ok) *ident = IdentOf(info);
+  return ok;
+}
+
+bool qvx_CUtilFileSys::TryLock(Handle handle, bool *taken, int *err) {
+  // A byte far past any end of file: a lock there stops other locks, not readers.
+  OVERLAPPED where = {};
+  where.Offset = 0;
+  where.OffsetHigh = 0x7FFFFFFF;
+  if (LockFileEx(AsHandle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
+    *taken = true;
+    return true;
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
+    *taken = false;
+    return true;
+  }
+  *err = static_cast<int>(code);
+  return false;
 }
 
 bool qvx_CUtilFileSys::Read(Handle handle, char *buf, int size, int *got, int *err) {
@@ -198,6 +278,23 @@ bool qvx_CUtilFileSys::Inspect(const qvx_CUtilStr &path, Target *target, int *er
   }
   target->kind = (attrs & FILE_ATTRIBUTE_DIRECTORY) ? KindOther : KindRegular;
   target->mode = attrs;
+  if (target->kind != KindRegular) return true;
+  target->readOnly = (attrs & FILE_ATTRIBUTE_READONLY) != 0;
+  // A device name (NUL, CON) answers attributes too, but is no file on a disk.
+  const HANDLE file = OpenForInfo(wide.Get());
+  if (!file) return Failed(err);
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(file, &info) != 0;
+  const bool onDisk = GetFileType(file) == FILE_TYPE_DISK;
+  if (!ok) *err = static_cast<int>(GetLastError());
+  CloseHandle(file);
+  if (!ok) return false;
+  if (!onDisk) {
+    target->kind = KindOther;
+    return true;
+  }
+  target->links = info.nNumberOfLinks;
+  target->ident = IdentOf(info);
   return true;
 }
 
@@ -214,6 +311,10 @@ bool qvx_CUtilFileSys::CreateExclusive(const qvx_CUtilStr &path, const Target &l
   *handle = reinterpret_cast<Handle>(file);
   return true;
 }
+
+bool qvx_CUtilFileSys::KeepOwner(Handle, const Target &, int *) { return true; }
+
+bool qvx_CUtilFileSys::CopyXattrs(const qvx_CUtilStr &, Handle, qvx_CUtilStr *, int *) { return true; }
 
 bool qvx_CUtilFileSys::Write(Handle handle, const char *data, int size, int *err) {
   while (size > 0) {
@@ -234,19 +335,62 @@ bool qvx_CUtilFileSys::Sync(Handle handle, int *err) {
   return true;
 }
 
-bool qvx_CUtilFileSys::Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, bool replace, int *err) {
+bool qvx_CUtilFileSys::Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, bool replace, const Target &like,
+                              int *err) {
   const WidePath wideFrom(from);
   const WidePath wideTo(to);
   if (!wideFrom.Get() || !wideTo.Get()) return Failed(err);
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!MoveFileExW(wideFrom.Get(), wideTo.Get(), flags)) return Failed(err);
+  // The system refuses to replace a read-only file: the attribute comes off the old file for the
+  // move (and back on when the move fails), and goes on the new one.
+  const bool readOnly = like.kind == KindRegular && (like.mode & FILE_ATTRIBUTE_READONLY);
+  if (readOnly) {
+    const DWORD fromAttrs = GetFileAttributesW(wideFrom.Get());
+    if (fromAttrs == INVALID_FILE_ATTRIBUTES || !SetFileAttributesW(wideFrom.Get(), fromAttrs | FILE_ATTRIBUTE_READONLY) ||
+        !SetFileAttributesW(wideTo.Get(), like.mode & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
+      return Failed(err);
+  }
+  if (!MoveFileExW(wideFrom.Get(), wideTo.Get(), flags)) {
+    Failed(err);
+    if (readOnly) SetFileAttributesW(wideTo.Get(), like.mode);
+    return false;
+  }
   return true;
 }
 
 bool qvx_CUtilFileSys::Remove(const qvx_CUtilStr &path, int *err) {
   const WidePath wide(path);
   if (!wide.Get()) return Failed(err);
-  if (!DeleteFileW(wide.Get())) return Failed(err);
+  if (DeleteFileW(wide.Get())) return true;
+  // A temporary file made read-only for a move that then failed.
+  const DWORD code = GetLastError();
+  const DWORD attrs = GetFileAttributesW(wide.Get());
+  if (code == ERROR_ACCESS_DENIED && attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) &&
+      SetFileAttributesW(wide.Get(), attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) && DeleteFileW(wide.Get()))
+    return true;
+  *err = static_cast<int>(code);
+  return false;
+}
+
+bool qvx_CUtilFileSys::ListFolder(const qvx_CUtilStr &folder, void (*visit)(const char *name, void *context),
+                                  void *context) {
+  qvx_CUtilStrBuf pattern;
+  pattern.Append(folder.IsEmpty() ? qvx_CUtilStr(".") : folder);
+  pattern.Append("\\*");
+  const WidePath wide(pattern.ToStr());
+  if (!wide.Get()) return false;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(wide.Get(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  struct Closer {
+    HANDLE search;
+    ~Closer() { FindClose(search); }
+  } closer{search};
+  do {
+    const qvx_CUtilStr name = Utf8Of(found.cFileName, static_cast<int>(wcslen(found.cFileName)));
+    const char *text = name.GetStr();
+    if (std::strcmp(text, ".") != 0 && std::strcmp(text, "..") != 0) visit(text, context);
+  } while (FindNextFileW(search, &found));
   return true;
 }
 
@@ -278,6 +422,23 @@ qvx_CUtilStr qvx_CUtilFileSys::ErrText(int err) {
 
 unsigned long qvx_CUtilFileSys::ProcessId() { return GetCurrentProcessId(); }
 
+bool qvx_CUtilFileSys::IsProcessGone(unsigned long pid) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
+  const bool exited = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return exited;
+}
+
+void qvx_CUtilFileSys::HostName(char *buf, int cap) {
+  DWORD size = static_cast<DWORD>(cap);
+  if (!GetComputerNameA(buf, &size) || size == 0) {
+    std::snprintf(buf, static_cast<std::size_t>(cap), "host");
+    return;
+  }
+  SanitizeHostName(buf);
+}
+
 #else  // Linux
 
 namespace {
@@ -303,12 +464,55 @@ bool qvx_CUtilFileSys::OpenRead(const qvx_CUtilStr &path, Handle *handle, int *e
   return true;
 }
 
-bool qvx_CUtilFileSys::GetRegularSize(Handle handle, bool *isRegular, std::int64_t *size, int *err) {
+namespace {
+
+qvx_CUtilFileIdent IdentOf(const struct stat &info) {
+  qvx_CUtilFileIdent ident;
+  ident.known = true;
+  ident.size = static_cast<std::int64_t>(info.st_size);
+  ident.modSec = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  ident.modNsec = static_cast<std::int32_t>(info.st_mtim.tv_nsec);
+  ident.device = static_cast<std::uint64_t>(info.st_dev);
+  ident.file = static_cast<std::uint64_t>(info.st_ino);
+  return ident;
+}
+
+}  // namespace
+
+bool qvx_CUtilFileSys::GetRegularSize(Handle handle, bool *isRegular, std::int64_t *size, qvx_CUtilFileIdent *ident,
+                                      int *err) {
   struct stat info;
   if (fstat(static_cast<int>(handle), &info) != 0) return Failed(err);
   *isRegular = S_ISREG(info.st_mode);
   *size = *isRegular ? static_cast<std::int64_t>(info.st_size) : 0;
+  *ident = *isRegular ? IdentOf(info) : qvx_CUtilFileIdent();
   return true;
+}
+
+bool qvx_CUtilFileSys::IdentAt(const qvx_CUtilStr &path, qvx_CUtilFileIdent *ident, int *err) {
+  *ident = qvx_CUtilFileIdent();
+  struct stat info;
+  if (stat(path.GetStr(), &info) != 0) {
+    if (errno == ENOENT) return true;
+    return Failed(err);
+  }
+  *ident = IdentOf(info);
+  return true;
+}
+
+bool qvx_CUtilFileSys::TryLock(Handle handle, bool *taken, int *err) {
+  int rc;
+  do rc = flock(static_cast<int>(handle), LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  *taken = rc == 0;
+  if (rc == 0) return true;
+  if (errno == EWOULDBLOCK) return true;
+  // A file system without locks: there is nothing to hold, and the identity check remains.
+  if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
+    *taken = true;
+    return true;
+  }
+  return Failed(err);
 }
 
 bool qvx_CUtilFileSys::Read(Handle handle, char *buf, int size, int *got, int *err) {
@@ -378,6 +582,17 @@ bool qvx_CUtilFileSys::Inspect(const qvx_CUtilStr &path, Target *target, int *er
   }
   target->kind = S_ISREG(info.st_mode) ? KindRegular : KindOther;
   target->mode = static_cast<unsigned>(info.st_mode & 07777);
+  if (target->kind != KindRegular) return true;
+  target->owner = static_cast<unsigned>(info.st_uid);
+  target->group = static_cast<unsigned>(info.st_gid);
+  target->links = static_cast<unsigned>(info.st_nlink);
+  target->ident = IdentOf(info);
+  // Root may write anything, but a mode without any write bit still says "leave this alone",
+  // as editors take it too.
+  if (geteuid() == 0)
+    target->readOnly = (info.st_mode & 0222) == 0;
+  else
+    target->readOnly = faccessat(AT_FDCWD, path.GetStr(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
   return true;
 }
 
@@ -395,6 +610,53 @@ bool qvx_CUtilFileSys::CreateExclusive(const qvx_CUtilStr &path, const Target &l
   if (like.kind == KindRegular) (void)fchmod(fd, mode);
   *handle = fd;
   return true;
+}
+
+bool qvx_CUtilFileSys::KeepOwner(Handle handle, const Target &like, int *err) {
+  const int fd = static_cast<int>(handle);
+  struct stat info;
+  if (fstat(fd, &info) != 0) return Failed(err);
+  if (info.st_uid == static_cast<uid_t>(like.owner) && info.st_gid == static_cast<gid_t>(like.group)) return true;
+  if (fchown(fd, static_cast<uid_t>(like.owner), static_cast<gid_t>(like.group)) != 0) return Failed(err);
+  // A change of owner clears the set-user and set-group bits.
+  if (fchmod(fd, static_cast<mode_t>(like.mode)) != 0) return Failed(err);
+  return true;
+}
+
+bool qvx_CUtilFileSys::CopyXattrs(const qvx_CUtilStr &from, Handle handle, qvx_CUtilStr *name, int *err) {
+  const int fd = static_cast<int>(handle);
+  ssize_t listLen = listxattr(from.GetStr(), nullptr, 0);
+  if (listLen < 0) {
+    if (errno == ENOTSUP) return true;
+    return Failed(err);
+  }
+  if (listLen == 0) return true;
+  // The list may grow between the two calls: room for more, and again when that is not enough.
+  for (int attempt = 0;; ++attempt) {
+    const ArrayBlock<char> names(static_cast<std::size_t>(listLen) + 256);
+    const ssize_t got = listxattr(from.GetStr(), names.Get(), static_cast<std::size_t>(listLen) + 256);
+    if (got < 0) {
+      if (errno == ERANGE && attempt < 3) {
+        listLen = listxattr(from.GetStr(), nullptr, 0);
+        if (listLen >= 0) continue;
+      }
+      return Failed(err);
+    }
+    for (const char *at = names.Get(); at < names.Get() + got; at += std::strlen(at) + 1) {
+      *name = qvx_CUtilStr(at);
+      const ssize_t valueLen = getxattr(from.GetStr(), at, nullptr, 0);
+      if (valueLen < 0) {
+        // Gone since the list was made: nothing to keep.
+        if (errno == ENODATA) continue;
+        return Failed(err);
+      }
+      const ArrayBlock<char> value(static_cast<std::size_t>(valueLen) + 1);
+      const ssize_t valueGot = getxattr(from.GetStr(), at, value.Get(), static_cast<std::size_t>(valueLen));
+      if (valueGot < 0) return Failed(err);
+      if (fsetxattr(fd, at, value.Get(), static_cast<std::size_t>(valueGot), 0) != 0) return Failed(err);
+    }
+    return true;
+  }
 }
 
 bool qvx_CUtilFileSys::Write(Handle handle, const char *data, int size, int *err) {
@@ -422,7 +684,8 @@ bool qvx_CUtilFileSys::Sync(Handle handle, int *err) {
   return true;
 }
 
-bool qvx_CUtilFileSys::Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, bool replace, int *err) {
+bool qvx_CUtilFileSys::Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, bool replace, const Target &,
+                              int *err) {
   if (replace) {
     if (rename(from.GetStr(), to.GetStr()) != 0) return Failed(err);
     return true;
@@ -441,6 +704,21 @@ bool qvx_CUtilFileSys::Remove(const qvx_CUtilStr &path, int *err) {
   return true;
 }
 
+bool qvx_CUtilFileSys::ListFolder(const qvx_CUtilStr &folder, void (*visit)(const char *name, void *context),
+                                  void *context) {
+  DIR *dir = opendir(folder.IsEmpty() ? "." : folder.GetStr());
+  if (!dir) return false;
+  struct Closer {
+    DIR *dir;
+    ~Closer() { closedir(dir); }
+  } closer{dir};
+  while (const struct dirent *entry = readdir(dir)) {
+    const char *name = entry->d_name;
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) visit(name, context);
+  }
+  return true;
+}
+
 qvx_CUtilStr qvx_CUtilFileSys::ErrText(int err) {
   char buf[256];
   // The GNU form answers a pointer that may or may not be buf.
@@ -448,5 +726,19 @@ qvx_CUtilStr qvx_CUtilFileSys::ErrText(int err) {
 }
 
 unsigned long qvx_CUtilFileSys::ProcessId() { return static_cast<unsigned long>(getpid()); }
+
+bool qvx_CUtilFileSys::IsProcessGone(unsigned long pid) {
+  if (pid == 0 || pid > 0x7fffffffUL) return false;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void qvx_CUtilFileSys::HostName(char *buf, int cap) {
+  if (gethostname(buf, static_cast<std::size_t>(cap)) != 0 || buf[0] == '\0') {
+    std::snprintf(buf, static_cast<std::size_t>(cap), "host");
+    return;
+  }
+  buf[cap - 1] = '\0';
+  SanitizeHostName(buf);
+}
 
 #endif

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "quorvex_util/util_file_ident.h"
 #include "quorvex_util/util_str.h"
 
 constexpr std::intptr_t qvx_UtilFileNoHandle = -1;
@@ -24,6 +25,13 @@ class qvx_CUtilFileSys {
     Kind kind = KindMissing;
     // Permission bits (Linux) or file attributes (Windows) of a regular file.
     unsigned mode = 0;
+    // Of a regular file: owner and group (Linux), number of names, whether its mode gives the
+    // user no write permission (for root: nobody's), and its identity.
+    unsigned owner = 0;
+    unsigned group = 0;
+    unsigned links = 1;
+    bool readOnly = false;
+    qvx_CUtilFileIdent ident;
   };
 
   // path itself when it is absolute or base is empty, else base joined with path.
@@ -33,8 +41,15 @@ class qvx_CUtilFileSys {
 
   // Opens for reading; a pipe or a device does not block the call.
   static bool OpenRead(const qvx_CUtilStr &path, Handle *handle, int *err);
-  // Whether the open file is a regular file, and then its size.
-  static bool GetRegularSize(Handle handle, bool *isRegular, std::int64_t *size, int *err);
+  // Whether the open file is a regular file, and then its size and identity.
+  static bool GetRegularSize(Handle handle, bool *isRegular, std::int64_t *size, qvx_CUtilFileIdent *ident,
+                             int *err);
+  // The identity of the file at path now; a missing file answers one that is not known.
+  static bool IdentAt(const qvx_CUtilStr &path, qvx_CUtilFileIdent *ident, int *err);
+  // Takes an exclusive advisory lock on the open file without waiting (flock; LockFileEx on a
+  // byte past any end of file, so that readers are not stopped): *taken is false when another
+  // open file holds it. Closing the handle releases it.
+  static bool TryLock(Handle handle, bool *taken, int *err);
   // Reads up to size bytes; *got is 0 at the end of the file.
   static bool Read(Handle handle, char *buf, int size, int *got, int *err);
   static bool Close(Handle handle, int *err);
@@ -50,13 +65,31 @@ class qvx_CUtilFileSys {
   // when like is a regular file, else permissions (-1: the system's default for new files).
   static bool CreateExclusive(const qvx_CUtilStr &path, const Target &like, int permissions, Handle *handle,
                               int *err);
+  // Gives the new file at handle (path) the owner and group of like (Linux; fchown) and
+  // like's mode again, which a change of owner may have cut. Windows keeps what it can at
+  // creation: true.
+  static bool KeepOwner(Handle handle, const Target &like, int *err);
+  // Copies the extended attributes of the file at from to the open file (Linux); a file system
+  // without them has none to copy. *name is the attribute that could not be copied.
+  static bool CopyXattrs(const qvx_CUtilStr &from, Handle handle, qvx_CUtilStr *name, int *err);
   static bool Write(Handle handle, const char *data, int size, int *err);
   // Makes what was written durable (fsync, FlushFileBuffers).
   static bool Sync(Handle handle, int *err);
-  // Moves from over to in one step; without replace an existing to is an error.
-  static bool Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, bool replace, int *err);
+  // Moves from over to in one step; without replace an existing to is an error. A read-only
+  // to (Windows) is replaced only when like says that the save may write it; the new file then
+  // is read-only as the old one was.
+  static bool Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, bool replace, const Target &like, int *err);
   static bool Remove(const qvx_CUtilStr &path, int *err);
+  // Calls visit with each name in folder (not "." and ".."); false when the folder cannot be
+  // read. What visit throws passes through.
+  static bool ListFolder(const qvx_CUtilStr &folder, void (*visit)(const char *name, void *context), void *context);
 
   static qvx_CUtilStr ErrText(int err);
   static unsigned long ProcessId();
+  // Whether no process of this machine has the id any more (one that cannot be asked about
+  // counts as alive).
+  static bool IsProcessGone(unsigned long pid);
+  // This machine's name with every byte that is not a letter, digit, '.', '-' or '_' made '_',
+  // at most cap - 1 bytes and a zero; "host" when the system does not tell.
+  static void HostName(char *buf, int cap);
 };

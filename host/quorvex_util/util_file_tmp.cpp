@@ -1,0 +1,167 @@
+#include "quorvex_util/util_file_tmp.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "quorvex_util/util_file_sys.h"
+#include "quorvex_util/util_str_buf.h"
+
+namespace {
+
+typedef qvx_CUtilFileSys Sys;
+
+// The longest name one folder entry may have on the systems the host runs on (bytes on Linux,
+// UTF-16 units on Windows, of which a UTF-8 name has at most as many as bytes).
+constexpr int kMaxNameLen = 255;
+// Bytes of the machine's name kept in temporary names.
+constexpr int kHostCap = 65;
+
+const char kMarker[] = ".qvx-";
+const char kTmpEnd[] = ".tmp";
+
+// Numbers the temporary names of this process.
+std::atomic<unsigned> s_serial{0};
+
+// One slot of the list: state 0 free, 1 taken and being written, 2 listed. seq is odd while
+// the path is rewritten, so that a reader can tell that its copy may be torn.
+struct Slot {
+  std::atomic<int> state;
+  std::atomic<unsigned> seq;
+  char path[qvx_UtilFileTmpPathCap];
+};
+Slot s_slots[qvx_UtilFileTmpSlotCnt];
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free,
+              "the list is read from signal handlers");
+
+// ".qvx-<host>-<pid>-<serial>.tmp" for this process.
+void AppendSuffix(qvx_CUtilStrBuf &out, const char *host, unsigned serial) {
+  out.Append(kMarker);
+  out.Append(host);
+  out.Append('-');
+  out.AppendInt(static_cast<long long>(Sys::ProcessId()));
+  out.Append('-');
+  out.AppendInt(static_cast<long long>(serial));
+  out.Append(kTmpEnd);
+}
+
+// Reads the decimal digits at *at (at least one) up to stop; false when there are none, when
+// another byte comes first, or when the number would not fit.
+bool ReadNumber(const char *&at, char stop, unsigned long long *value) {
+  const char *start = at;
+  *value = 0;
+  while (*at >= '0' && *at <= '9') {
+    if (*value > 0xFFFFFFFFULL) return false;
+    *value = *value * 10 + static_cast<unsigned>(*at - '0');
+    ++at;
+  }
+  return at > start && *at == stop;
+}
+
+struct StaleSearch {
+  const char *folder;
+  int folderLen;
+  // ".qvx-<host>-": what the temporary names of this machine hold after the target's name.
+  char marker[sizeof kMarker + kHostCap];
+  unsigned long self;
+};
+
+// The process id in name when it is a temporary name of a save on this machine; 0 otherwise.
+unsigned long TmpOwner(const char *name, const char *marker) {
+  const std::size_t len = std::strlen(name);
+  const std::size_t endLen = sizeof kTmpEnd - 1;
+  if (name[0] != '.' || len <= endLen || std::strcmp(name + len - endLen, kTmpEnd) != 0) return 0;
+  // The target's name may hold anything, the marker too: the last one counts.
+  const char *found = nullptr;
+  for (const char *at = std::strstr(name + 1, marker); at; at = std::strstr(at + 1, marker)) found = at;
+  if (!found) return 0;
+  const char *at = found + std::strlen(marker);
+  unsigned long long pid = 0, serial = 0;
+  if (!ReadNumber(at, '-', &pid)) return 0;
+  ++at;
+  if (!ReadNumber(at, '.', &serial) || std::strcmp(at, kTmpEnd) != 0) return 0;
+  return static_cast<unsigned long>(pid);
+}
+
+void RemoveIfStale(const char *name, void *context) {
+  const StaleSearch &search = *static_cast<const StaleSearch *>(context);
+  const unsigned long owner = TmpOwner(name, search.marker);
+  if (owner == 0 || owner == search.self || !Sys::IsProcessGone(owner)) return;
+  qvx_CUtilStrBuf path;
+  path.Append(search.folder, search.folderLen);
+  path.Append(name);
+  int err = 0;
+  Sys::Remove(path.ToStr(), &err);
+}
+
+}  // namespace
+
+bool qvx_UtilFileTmpInFlight(int slot, char *buf, int cap) noexcept {
+  if (slot < 0 || slot >= qvx_UtilFileTmpSlotCnt || !buf || cap <= 0) return false;
+  Slot &s = s_slots[slot];
+  const unsigned before = s.seq.load(std::memory_order_acquire);
+  if ((before & 1) != 0 || s.state.load(std::memory_order_acquire) != 2) return false;
+  int len = 0;
+  while (len < qvx_UtilFileTmpPathCap && s.path[len] != '\0') ++len;
+  if (len >= cap) return false;
+  std::memcpy(buf, s.path, static_cast<std::size_t>(len));
+  buf[len] = '\0';
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return s.seq.load(std::memory_order_relaxed) == before;
+}
+
+qvx_CUtilStr qvx_CUtilFileTmp::MakePath(const qvx_CUtilStr &target) {
+  char host[kHostCap];
+  Sys::HostName(host, sizeof host);
+  qvx_CUtilStrBuf suffix;
+  AppendSuffix(suffix, host, s_serial.fetch_add(1));
+
+  const char *text = target.GetStr();
+  const int nameStart = Sys::NameStart(target);
+  int keep = target.GetLen() - nameStart;
+  const int room = kMaxNameLen - 1 - suffix.GetLen();
+  if (keep > room) {
+    keep = room;
+    // Never cut a UTF-8 character in two.
+    while (keep > 0 && (static_cast<unsigned char>(text[nameStart + keep]) & 0xC0) == 0x80) --keep;
+  }
+  qvx_CUtilStrBuf path;
+  path.Append(text, nameStart);
+  path.Append('.');
+  path.Append(text + nameStart, keep);
+  path.Append(suffix.GetData(), suffix.GetLen());
+  return path.ToStr();
+}
+
+int qvx_CUtilFileTmp::List(const qvx_CUtilStr &path) noexcept {
+  if (path.GetLen() >= qvx_UtilFileTmpPathCap) return -1;
+  for (int i = 0; i < qvx_UtilFileTmpSlotCnt; ++i) {
+    Slot &s = s_slots[i];
+    int expected = 0;
+    if (!s.state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) continue;
+    s.seq.fetch_add(1, std::memory_order_acq_rel);
+    std::memcpy(s.path, path.GetStr(), static_cast<std::size_t>(path.GetLen()) + 1);
+    s.seq.fetch_add(1, std::memory_order_release);
+    s.state.store(2, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void qvx_CUtilFileTmp::Unlist(int slot) noexcept {
+  if (slot < 0 || slot >= qvx_UtilFileTmpSlotCnt) return;
+  s_slots[slot].state.store(0, std::memory_order_release);
+}
+
+void qvx_CUtilFileTmp::RemoveStale(const qvx_CUtilStr &target) {
+  StaleSearch search;
+  search.folder = target.GetStr();
+  search.folderLen = Sys::NameStart(target);
+  char host[kHostCap];
+  Sys::HostName(host, sizeof host);
+  std::snprintf(search.marker, sizeof search.marker, "%s%s-", kMarker, host);
+  search.self = Sys::ProcessId();
+  const qvx_CUtilStr folder(target.GetStr(), search.folderLen);
+  Sys::ListFolder(folder, RemoveIfStale, &search);
+}

@@ -1,0 +1,45 @@
+// The temporary files of saves (qvx_CUtilDestFile): their names, the list of those in flight,
+// and the removal of those that this machine's dead processes left behind.
+//
+// A temporary file lies beside its target and is named after it, the machine and the process
+// that made it: ".<name>.qvx-<host>-<process id>-<serial>.tmp" (hidden on Linux). Before a
+// save makes one, it removes the temporary files in its folder that name this machine and a
+// process that no longer runs (one killed in the middle of a save); another machine's, and a
+// living process's, are never touched.
+//
+// Every temporary file that exists, or is about to, is in a list of fixed size, so that a
+// program's signal handler can remove them before the process ends (the host installs no
+// handler of its own: the program owns its signals). Reading the list allocates nothing, takes
+// no lock and may run in a signal handler; a save that finds every slot taken goes on unlisted.
+//
+//   for (int slot = 0; slot < qvx_UtilFileTmpSlotCnt; ++slot)
+//     if (qvx_UtilFileTmpInFlight(slot, path, sizeof path)) unlink(path);
+#pragma once
+
+#include "quorvex_util/util_api.h"
+
+constexpr int qvx_UtilFileTmpSlotCnt = 16;
+// Room for one path in a slot, its zero included; a longer path is not listed (the system's
+// own limit for a path is shorter).
+constexpr int qvx_UtilFileTmpPathCap = 4096;
+
+// Copies the UTF-8 path in slot, with its zero, into buf (of cap bytes) and answers true, when
+// the slot holds one that is not being rewritten meanwhile; false otherwise (also for a slot
+// out of range or a buf too small). Async-signal-safe.
+QVX_UTIL_API bool qvx_UtilFileTmpInFlight(int slot, char *buf, int cap) noexcept;
+
+#include "quorvex_util/util_str.h"
+
+// The saves' side of the above; internal to quorvex_util.
+class qvx_CUtilFileTmp {
+ public:
+  // A new temporary path beside target, numbered within this process.
+  static qvx_CUtilStr MakePath(const qvx_CUtilStr &target);
+  // Lists path as in flight and answers its slot; -1 when no slot is free or path is too long.
+  static int List(const qvx_CUtilStr &path) noexcept;
+  // Takes slot (from List; -1 does nothing) off the list.
+  static void Unlist(int slot) noexcept;
+  // Removes the temporary files in target's folder that this machine's processes left and that
+  // no running process owns; quietly, since they are no one's work.
+  static void RemoveStale(const qvx_CUtilStr &target);
+};
