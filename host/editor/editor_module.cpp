@@ -70,6 +70,24 @@ std::string CurrentFolder() {
 }
 #endif
 
+// Empty when path names a regular file or nothing (the load then says what is missing); else
+// what is there instead. A FIFO, a device or a folder is never handed to the loader, which
+// would wait on a FIFO for ever.
+std::string NotRegular(const std::string &path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(fs::u8path(path), error);
+  if (error || !fs::exists(status) || fs::is_regular_file(status)) return std::string();
+  switch (status.type()) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a FIFO";
+    case fs::file_type::character:
+    case fs::file_type::block: return "a device";
+    case fs::file_type::socket: return "a socket";
+    default: return "something other than a file";
+  }
+}
+
 }  // namespace
 
 qvx_CEditorModule::qvx_CEditorModule() : m_handle(nullptr), m_entrance(nullptr), m_cover(nullptr) {}
@@ -81,6 +99,11 @@ bool qvx_CEditorModule::Load(const std::string &path, std::string *error) {
 #if defined(_WIN32)
   const std::wstring fullPath = FullPathOf(path);
   const std::string absPath = Utf8Of(fullPath.c_str(), static_cast<int>(fullPath.size()));
+  const std::string what = NotRegular(absPath);
+  if (!what.empty()) {
+    if (error) *error = absPath + ": cannot load the module: it is " + what + ", not a library file";
+    return false;
+  }
   HMODULE handle = LoadLibraryExW(fullPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!handle) {
     if (error) *error = absPath + ": cannot load the module: " + LastErrorText();
@@ -94,6 +117,11 @@ bool qvx_CEditorModule::Load(const std::string &path, std::string *error) {
   }
 #else
   const std::string absPath = IsAbsolute(path) ? path : qvx_EditorAbsPath(CurrentFolder(), path);
+  const std::string what = NotRegular(absPath);
+  if (!what.empty()) {
+    if (error) *error = absPath + ": cannot load the module: it is " + what + ", not a library file";
+    return false;
+  }
   void *handle = dlopen(absPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char *reason = dlerror();

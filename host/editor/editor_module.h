@@ -22,7 +22,8 @@ class qvx_CEditorModule {
 
   // Loads the module at path (made absolute against the working folder when relative) and
   // calls its entrance. On failure answers false with the path and the system's reason in
-  // *error, and nothing stays loaded.
+  // *error, and nothing stays loaded. A path that names a folder, a FIFO or a device is refused
+  // before the system's loader sees it.
   bool Load(const std::string &path, std::string *error);
   void Unload();
 

@@ -57,7 +57,8 @@ bool BinaryWriter::WriteChunk(const qvx_CUtilSnkChunk *chunk, int depth) {
   const int cnt = chunk->GetFieldCnt();
   Varint(cnt);
   for (int i = 0; i < cnt; ++i) {
-    const qvx_CUtilSnkField *field = chunk->GetFieldAt(i);
+    const qvx_CUtilSnkVisitField visit(chunk, i);
+    const qvx_CUtilSnkField *field = visit.Get();
     if (!WriteName(field->GetName())) return false;
     const int ints = field->GetIntCnt();
     const int floats = field->GetFloatCnt();
@@ -93,8 +94,10 @@ bool BinaryWriter::WriteChunk(const qvx_CUtilSnkChunk *chunk, int depth) {
                     "Chunks nest deeper than [1] levels, which no reader would take back.",
                     qvx_CUtilStrUtil::StrOfIntps(qvx_UtilSnkMaxDepth, 0, 0));
       Varint(chunks);
-      for (int k = 0; k < chunks; ++k)
-        if (!WriteChunk(field->GetChunkAt(k), depth + 1)) return false;
+      for (int k = 0; k < chunks; ++k) {
+        const qvx_CUtilSnkVisitChunk value(field, k);
+        if (!WriteChunk(value.Get(), depth + 1)) return false;
+      }
     }
     if (m_out.IsFailed()) return false;
   }

@@ -84,3 +84,32 @@ qvx_CUtilSnkMake::Text qvx_CUtilSnkMake::TextAt(const qvx_CUtilSnkField *field, 
   const qvx_CUtilStr &str = field->m_strs.GetData()[index];
   return Text{str.GetStr(), str.GetLen()};
 }
+
+qvx_CUtilSnkField *qvx_CUtilSnkMake::FieldToVisit(const qvx_CUtilSnkChunk *chunk, int index, bool *fresh) {
+  *fresh = chunk->m_store && index >= 0 && index < chunk->m_fields.cnt && !chunk->m_fields.data[index];
+  return chunk->GetFieldAt(index);
+}
+
+void qvx_CUtilSnkMake::ForgetField(const qvx_CUtilSnkChunk *chunk, int index) noexcept {
+  qvx_CUtilSnkField *&slot = chunk->m_fields.data[index];
+  // Only the chunk holds it: nobody can tell that it goes, and it is made again when reached.
+  if (!slot || slot->GetRefCnt() != 1 || !slot->m_store) return;
+  qvx_CUtilSnkField *const field = slot;
+  slot = nullptr;
+  field->RefRelease();
+}
+
+qvx_CUtilSnkChunk *qvx_CUtilSnkMake::ChunkToVisit(const qvx_CUtilSnkField *field, int index, bool *fresh) {
+  *fresh = field->m_store && (field->m_viewChunks.cnt == 0 || (index >= 0 && index < field->m_viewChunks.cnt &&
+                                                                !field->m_viewChunks.data[index]));
+  return field->GetChunkAt(index);
+}
+
+void qvx_CUtilSnkMake::ForgetChunk(const qvx_CUtilSnkField *field, int index) noexcept {
+  if (!field->m_store || index >= field->m_viewChunks.cnt) return;
+  qvx_CUtilSnkChunk *&slot = field->m_viewChunks.data[index];
+  if (!slot || slot->GetRefCnt() != 1) return;
+  qvx_CUtilSnkChunk *const chunk = slot;
+  slot = nullptr;
+  chunk->RefRelease();
+}

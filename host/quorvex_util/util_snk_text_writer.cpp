@@ -51,7 +51,8 @@ bool TextWriter::WriteFields(const qvx_CUtilSnkChunk *chunk, int depth) {
     } else {
       Indent(depth);
     }
-    if (!WriteField(chunk->GetFieldAt(i), depth)) return false;
+    const qvx_CUtilSnkVisitField field(chunk, i);
+    if (!WriteField(field.Get(), depth)) return false;
     if (!m_compact) m_out.Append('\n');
     if (m_out.IsFailed()) return false;
   }
@@ -82,7 +83,8 @@ bool TextWriter::WriteField(const qvx_CUtilSnkField *field, int depth) {
     if (!WriteStr(qvx_CUtilSnkMake::TextAt(field, i), field)) return false;
   }
   for (int i = 0; i < field->GetChunkCnt(); ++i) {
-    const qvx_CUtilSnkChunk *value = field->GetChunkAt(i);
+    const qvx_CUtilSnkVisitChunk visit(field, i);
+    const qvx_CUtilSnkChunk *value = visit.Get();
     if (depth + 1 > qvx_UtilSnkMaxDepth) {
       qvx_CUtilStrBuf limit;
       limit.AppendInt(qvx_UtilSnkMaxDepth);

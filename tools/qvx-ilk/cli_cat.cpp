@@ -1,33 +1,90 @@
 // cat FILE [--to text|binary] [-o OUT]: a snk document printed as text, or converted. A
-// document whose reading reported an error gives no output at all; an existing OUT is refused
-// unless forced, and is written atomically.
+// document whose reading reported an error gives no output at all. The tree is written as it
+// is made, straight to the output or to OUT's save, so that the document's bytes, its tree and
+// the output are never all in memory at once. An existing OUT is refused unless forced; OUT is
+// saved through the host's safe save (the process's overrides apply, and an OUT that is FILE
+// itself must still be the file that was read).
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "cli_commands.h"
 #include "cli_doc.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
 
-int qvx_CliCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
+namespace {
+
+// The standard output as a stream; a failed write is reported, located by the document.
+class StdoutStream : public qvx_CUtilStream {
+ public:
+  StdoutStream(qvx_CUtilMsgHandler *handler, const std::string &source)
+      : qvx_CUtilStream(handler, "<standard output>"), m_source(source) {}
+
+  bool Write(const void *buf, int size) override {
+    if (IsFailed()) return false;
+    if (size <= 0 || std::fwrite(buf, 1, static_cast<std::size_t>(size), stdout) == static_cast<std::size_t>(size))
+      return true;
+    return Fail(errno);
+  }
+  bool Close() override {
+    if (!IsFailed() && std::fflush(stdout) != 0) Fail(errno);
+    return !IsFailed();
+  }
+
+ private:
+  bool Fail(int err) {
+    SetFailed();
+    qvx_CUtilMsg msg("tools/qvx-ilk/cli_cat.cannot_write_output", "Cannot write this document to the output: [1].");
+    msg.AddInfo(qvx_CliStrOf(m_source));
+    msg.AddInfo(std::strerror(err));
+    qvx_CUtilMsgHandler::ReportTo(GetMsgHandler(), qvx_UtilMsgSevError, msg);
+    return false;
+  }
+
+  std::string m_source;
+};
+
+bool IsSameFile(const std::string &a, const std::string &b) {
+  std::error_code error;
+  return std::filesystem::equivalent(std::filesystem::u8path(a), std::filesystem::u8path(b), error);
+}
+
+int RunCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
   if (!args.out.empty() && qvx_CliExists(args.out) && !args.force) {
     qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_cat.exists",
                   "The file exists already and is left as it is; give --force to replace it.", args.out);
     return qvx_CliExitFailed;
   }
   qvx_CCliDoc doc;
-  if (!qvx_CliReadDoc(ctx, args.file, doc)) {
-    qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_cat.not_read",
-                  "The document does not read without errors, so nothing is written.", args.file);
+  if (!qvx_CliReadDoc(ctx, args.file, doc, false)) {
+    if (doc.ident.known)
+      qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_cat.not_read",
+                    "The document does not read without errors, so nothing is written.", args.file);
     return qvx_CliExitFailed;
   }
+  // Everything is in the tree now.
+  doc.DropBytes();
   const int format = args.to == "binary" ? qvx_UtilSnkFormatBinary : qvx_UtilSnkFormatText;
-  std::string bytes;
-  if (!qvx_CliFormatDoc(ctx, doc.chunk.Get(), format, bytes)) return qvx_CliExitFailed;
   if (args.out.empty()) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    return std::fflush(stdout) == 0 ? qvx_CliExitOk : qvx_CliExitFailed;
+    const qvx_CUtilPtr<qvx_CUtilStream> out(new StdoutStream(ctx.handler, args.file));
+    const bool written =
+        qvx_CUtilSnkWork::WriteStream(ctx.handler, qvx_CliStrOf(args.file), out.Get(), false, format, doc.chunk.Get());
+    return out->Close() && written ? qvx_CliExitOk : qvx_CliExitFailed;
   }
-  return qvx_CliWriteFile(ctx, args.out, bytes, args.force) ? qvx_CliExitOk : qvx_CliExitFailed;
+  qvx_CUtilSaveRules rules;
+  rules.replaceExisting = args.force;
+  if (IsSameFile(args.file, args.out)) rules.expected = doc.ident;
+  return qvx_CliWriteDoc(ctx, args.out, rules, doc.chunk.Get(), format, args.file) ? qvx_CliExitOk
+                                                                                      : qvx_CliExitFailed;
+}
+
+}  // namespace
+
+int qvx_CliCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
+  return qvx_CliGuardMemory(ctx, args.file, [&] { return RunCat(ctx, args); });
 }

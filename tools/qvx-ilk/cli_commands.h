@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli_context.h"
+#include "save/cli_save_overrides.h"
 
 struct qvx_CCliDetectArgs {
   std::vector<std::string> paths;
@@ -20,6 +21,7 @@ struct qvx_CCliNewArgs {
   std::string kind;
   std::string path;
   bool force = false;
+  qvx_CCliSaveOverrides save;
 };
 int qvx_CliNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args);
 
@@ -27,7 +29,8 @@ struct qvx_CCliNameArgs {
   std::string file;
   bool setName = false;
   std::string newName;
-  bool force = false;
+  bool force = false;  // the kind-change guard only
+  qvx_CCliSaveOverrides save;
 };
 int qvx_CliName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args);
 
@@ -43,6 +46,7 @@ struct qvx_CCliCatArgs {
   std::string to = "text";
   std::string out;  // empty: the standard output
   bool force = false;
+  qvx_CCliSaveOverrides save;
 };
 int qvx_CliCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args);
 

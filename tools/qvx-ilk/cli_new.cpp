@@ -1,12 +1,16 @@
 // new KIND PATH: creates a new document of the kind that KIND names (its machine name or its
 // description, cli_kind_name.h), through the kind's CreateNewFile. An existing file at PATH is
 // refused unless forced; a kind that creates no files is an error that lists the kinds that do.
+// The kind saves through the host's safe save with the process's overrides, which the command
+// line sets (save/cli_save_overrides.h): --force alone does not replace a read-only or
+// hard-linked file.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli_commands.h"
+#include "cli_doc.h"
 #include "cli_kind_name.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
 #include "quorvex_util/util_msg.h"
@@ -20,9 +24,7 @@ std::string CreatingKinds(const qvx_CUtilPtrArray<qvx_CGuiInterfIlk> &leaves) {
   return qvx_CliKindList(kinds);
 }
 
-}  // namespace
-
-int qvx_CliNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
+int RunNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
   qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
   ctx.session->CollectLeaves(leaves);
   qvx_CGuiInterfIlk *kind = qvx_CliFindKind(ctx, leaves, args.kind);
@@ -57,4 +59,10 @@ int qvx_CliNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
                   args.path, claim ? "\"" + qvx_CliStdOf(claim->GetDesc()) + "\"" : std::string("no kind"), desc);
   std::printf("%s: new %s\n", args.path.c_str(), desc.c_str());
   return qvx_CliExitOk;
+}
+
+}  // namespace
+
+int qvx_CliNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
+  return qvx_CliGuardMemory(ctx, args.path, [&] { return RunNew(ctx, args); });
 }

@@ -6,6 +6,10 @@
 
 #include "quorvex_sys/sys_alloc.h"
 
+#if defined(__GLIBC__)
+#  include <malloc.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kHeader = 16;  // keeps blocks aligned as malloc's are
@@ -71,6 +75,13 @@ void PoolDelete(void *ptr) {
 }  // namespace
 
 void qvx_CliInstallPoolAllocator() {
+#if defined(__GLIBC__)
+  // Large blocks (a document's bytes, a tree's arrays) get mappings of their own, given back to
+  // the system when freed. glibc otherwise raises this threshold after the first large block is
+  // freed, and a document read twice (by detection, then by the command) held the memory of
+  // both reads.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
 #if defined(__SANITIZE_ADDRESS__)
   return;  // the sanitizer watches malloc's blocks; inside a slab it would see nothing
 #endif

@@ -7,7 +7,8 @@
 // for the life of the process; larger ones go to malloc. Every block starts 16 bytes after a
 // header that names its class, so that the delete functions need no size. One thread only, as
 // the host's work runs on its calling thread. An address-sanitizer build keeps malloc, so that
-// the sanitizer still sees every block.
+// the sanitizer still sees every block. Large blocks are mapped on their own (glibc), so that
+// the memory of a document freed goes back to the system before the next is read.
 #pragma once
 
 void qvx_CliInstallPoolAllocator();

@@ -1,126 +1,113 @@
 #include "cli_splice.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-
-#include "editor/editor_msg_handler.h"
+#include "quorvex_util/util_mem_stream.h"
 #include "quorvex_util/util_snk_work.h"
 
 namespace {
 
-bool HoldsOneStrOnly(const qvx_CUtilSnkField *field) {
-  return field->GetStrCnt() == 1 && field->GetIntCnt() == 0 && field->GetFloatCnt() == 0 && field->GetChunkCnt() == 0;
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool SameNonChunkVals(const qvx_CUtilSnkField *a, const qvx_CUtilSnkField *b) {
-  if (a->GetIntCnt() != b->GetIntCnt() || a->GetFloatCnt() != b->GetFloatCnt() || a->GetStrCnt() != b->GetStrCnt())
-    return false;
-  for (int i = 0; i < a->GetIntCnt(); ++i)
-    if (a->GetIntAt(i) != b->GetIntAt(i)) return false;
-  for (int i = 0; i < a->GetFloatCnt(); ++i) {
-    const double x = a->GetFloatAt(i), y = b->GetFloatAt(i);
-    if (std::memcmp(&x, &y, sizeof x) != 0) return false;
-  }
-  for (int i = 0; i < a->GetStrCnt(); ++i)
-    if (a->GetStrAt(i) != b->GetStrAt(i)) return false;
-  return true;
-}
-
-// Walks both trees side by side. Answers false on any difference but a changed single string,
-// and counts those, keeping the first.
-bool FindStrChanges(const qvx_CUtilSnkChunk *before, const qvx_CUtilSnkChunk *after, int &cnt,
-                    const qvx_CUtilSnkField *&changed) {
-  if (before->GetFieldCnt() != after->GetFieldCnt()) return false;
-  for (int i = 0; i < before->GetFieldCnt(); ++i) {
-    const qvx_CUtilSnkField *a = before->GetFieldAt(i);
-    const qvx_CUtilSnkField *b = after->GetFieldAt(i);
-    if (a->GetName() != b->GetName() || a->GetChunkCnt() != b->GetChunkCnt()) return false;
-    for (int k = 0; k < a->GetChunkCnt(); ++k)
-      if (!FindStrChanges(a->GetChunkAt(k), b->GetChunkAt(k), cnt, changed)) return false;
-    if (SameNonChunkVals(a, b)) continue;
-    if (!HoldsOneStrOnly(a) || !HoldsOneStrOnly(b)) return false;
-    if (cnt++ == 0) changed = a;
-  }
-  return true;
-}
-
-// The byte offset of a 1-based line and column (in bytes, the first line's counted after a
-// byte order mark, as the reader counts them), or npos.
-std::size_t OffsetOf(const std::string &text, qvx_CUtilSnkPos pos) {
-  if (pos.line < 1 || pos.col < 1) return std::string::npos;
-  std::size_t lineStart = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  for (std::int32_t line = 1; line < pos.line; ++line) {
-    lineStart = text.find('\n', lineStart);
-    if (lineStart == std::string::npos) return std::string::npos;
-    ++lineStart;
-  }
-  const std::size_t offset = lineStart + static_cast<std::size_t>(pos.col - 1);
-  return offset < text.size() ? offset : std::string::npos;
-}
-
-// The offset of the quote that closes the string opened at start, or npos.
-std::size_t StrEnd(const std::string &text, std::size_t start) {
-  for (std::size_t i = start + 1; i < text.size(); ++i) {
-    if (text[i] == '\\')
+// Past the string whose opening quote is at offset, or npos.
+std::size_t StrEnd(qvx_CCliText text, std::size_t offset) {
+  for (std::size_t i = offset + 1; i < text.size; ++i) {
+    if (text.data[i] == '\\')
       ++i;
-    else if (text[i] == '"')
-      return i;
-    else if (text[i] == '\n')
+    else if (text.data[i] == '"')
+      return i + 1;
+    else if (text.data[i] == '\n')
       break;
   }
-  return std::string::npos;
+  return qvx_CliNoOffset;
+}
+
+std::size_t LineEnd(qvx_CCliText text, std::size_t offset) {
+  while (offset < text.size && text.data[offset] != '\n') ++offset;
+  return offset;
+}
+
+// Past blanks and comments.
+std::size_t SkipBlank(qvx_CCliText text, std::size_t offset) {
+  while (offset < text.size) {
+    if (IsBlank(text.data[offset]))
+      ++offset;
+    else if (text.data[offset] == '#')
+      offset = LineEnd(text, offset);
+    else
+      break;
+  }
+  return offset;
 }
 
 }  // namespace
 
-std::string qvx_CliQuoteStr(const std::string &value) {
-  std::string quoted = "\"";
-  for (const char c : value) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (c == '\n') {
-      quoted += "\\n";
-    } else if (c == '\t') {
-      quoted += "\\t";
-    } else if (c == '\r') {
-      quoted += "\\r";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      quoted += hex;
-    } else {
-      quoted += c;
-    }
+std::size_t qvx_CliOffsetOf(qvx_CCliText text, qvx_CUtilSnkPos pos) {
+  if (pos.line < 1 || pos.col < 1) return qvx_CliNoOffset;
+  std::size_t lineStart = text.size >= 3 && std::string(text.data, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  for (std::int32_t line = 1; line < pos.line; ++line) {
+    lineStart = LineEnd(text, lineStart);
+    if (lineStart == text.size) return qvx_CliNoOffset;
+    ++lineStart;
   }
-  return quoted + "\"";
+  const std::size_t offset = lineStart + static_cast<std::size_t>(pos.col - 1);
+  return offset < text.size ? offset : qvx_CliNoOffset;
 }
 
-bool qvx_CliSpliceStr(const std::string &text, qvx_CUtilSnkChunk *before, qvx_CUtilSnkChunk *after, std::string &out) {
-  int cnt = 0;
-  const qvx_CUtilSnkField *changed = nullptr;
-  if (!before || !after || !FindStrChanges(before, after, cnt, changed) || cnt != 1) return false;
-  const std::size_t start = OffsetOf(text, changed->GetStrPos(0));
-  if (start == std::string::npos || text[start] != '"') return false;
-  const std::size_t end = StrEnd(text, start);
-  if (end == std::string::npos) return false;
+std::size_t qvx_CliValueEnd(qvx_CCliText text, std::size_t offset) {
+  if (offset >= text.size) return qvx_CliNoOffset;
+  if (text.data[offset] == '"') return StrEnd(text, offset);
+  if (text.data[offset] == '{') {
+    const std::size_t close = qvx_CliChunkClose(text, offset);
+    return close == qvx_CliNoOffset ? close : close + 1;
+  }
+  std::size_t end = offset;
+  while (end < text.size) {
+    const char c = text.data[end];
+    if (IsBlank(c) || c == '{' || c == '}' || c == '"' || c == '#') break;
+    ++end;
+  }
+  return end > offset ? end : qvx_CliNoOffset;
+}
 
-  // The new value sits where the old one did, in the same field of the same chunk.
-  const qvx_CUtilSnkField *now = nullptr;
-  int nowCnt = 0;
-  FindStrChanges(after, before, nowCnt, now);
-  const std::string spliced =
-      text.substr(0, start) + qvx_CliQuoteStr(std::string(now->GetStrAt(0).GetStr(), now->GetStrAt(0).GetLen())) +
-      text.substr(end + 1);
+std::size_t qvx_CliFieldEqEnd(qvx_CCliText text, std::size_t offset) {
+  std::size_t at = offset;
+  while (at < text.size && !IsBlank(text.data[at]) && text.data[at] != '=' && text.data[at] != '#') ++at;
+  if (at == offset) return qvx_CliNoOffset;
+  at = SkipBlank(text, at);
+  return at < text.size && text.data[at] == '=' ? at + 1 : qvx_CliNoOffset;
+}
 
-  const qvx_CUtilPtr<qvx_CEditorMsgHandler> quiet(new qvx_CEditorMsgHandler(nullptr));
-  int format = -1;
-  const qvx_CUtilPtr<qvx_CUtilSnkChunk> reread = qvx_CUtilSnkWork::ReadMem(
-      quiet.Get(), "", spliced.data(), static_cast<int>(spliced.size()), false, &format);
-  if (!reread || !quiet->GetRecords().empty() || format != qvx_UtilSnkFormatText || !reread->IsEqual(after))
+std::size_t qvx_CliChunkClose(qvx_CCliText text, std::size_t offset) {
+  if (offset >= text.size || text.data[offset] != '{') return qvx_CliNoOffset;
+  int depth = 0;
+  for (std::size_t i = offset; i < text.size;) {
+    const char c = text.data[i];
+    if (c == '"') {
+      i = StrEnd(text, i);
+      if (i == qvx_CliNoOffset) return i;
+      continue;
+    }
+    if (c == '#') {
+      i = LineEnd(text, i);
+      continue;
+    }
+    if (c == '{') ++depth;
+    if (c == '}' && --depth == 0) return i;
+    ++i;
+  }
+  return qvx_CliNoOffset;
+}
+
+std::string qvx_CliLineBreak(qvx_CCliText text) {
+  const std::size_t end = LineEnd(text, 0);
+  return end > 0 && end < text.size && text.data[end - 1] == '\r' ? "\r\n" : "\n";
+}
+
+bool qvx_CliFieldsText(qvx_CCliContext &ctx, const std::string &info, qvx_CUtilSnkChunk *chunk, std::string &out) {
+  const qvx_CUtilPtr<qvx_CUtilMemStream> mem(new qvx_CUtilMemStream(ctx.handler, qvx_CliStrOf(info)));
+  if (!qvx_CUtilSnkWork::WriteStream(ctx.handler, qvx_CliStrOf(info), mem.Get(), true, qvx_UtilSnkFormatText, chunk))
     return false;
-  out = spliced;
+  out.assign(mem->GetData() ? mem->GetData() : "", static_cast<std::size_t>(mem->GetSize()));
+  // The compact form ends the document with a line break; the caller places its own.
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return true;
 }

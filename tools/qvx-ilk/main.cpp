@@ -21,6 +21,8 @@
 #include "cli_report_json.h"
 #include "editor/editor_session.h"
 #include "quorvex_util/util_msg.h"
+#include "save/cli_save_overrides.h"
+#include "save/cli_save_signals.h"
 
 #ifndef QVX_ILK_DEFAULT_CONFIG
 #  define QVX_ILK_DEFAULT_CONFIG "examples/editor/editor.snk"
@@ -47,6 +49,12 @@ struct CommandArgs {
 };
 
 int RunCommand(qvx_CCliContext &ctx, const CommandArgs &args) {
+  switch (args.command) {
+    case Command::New: qvx_CliUseSaveOverrides(args.create.save); break;
+    case Command::Name: qvx_CliUseSaveOverrides(args.name.save); break;
+    case Command::Cat: qvx_CliUseSaveOverrides(args.cat.save); break;
+    default: break;
+  }
   switch (args.command) {
     case Command::Detect: return qvx_CliDetect(ctx, args.detect);
     case Command::List: return qvx_CliList(ctx);
@@ -98,6 +106,7 @@ int Run(const GlobalArgs &global, const CommandArgs &args) {
 
 int main(int argc, char **argv) {
   qvx_CliInstallPoolAllocator();
+  qvx_CliInstallSaveSignals();
   qvx_CliSetBinaryOutput();
   GlobalArgs global;
   CommandArgs args;
@@ -119,6 +128,8 @@ int main(int argc, char **argv) {
       ->type_name("PATH");
   app.add_option("--res", global.resFolders, "A resource folder searched before the configuration's (repeatable)")
       ->allow_extra_args(false)
+      ->check(CLI::Validator([](std::string &dir) { return dir.empty() ? std::string("an empty folder name") : std::string(); },
+                             "", "non-empty"))
       ->type_name("DIR");
   app.add_flag("--json", global.json, "JSON output for detect, list and check");
   app.set_version_flag("--version", std::string(),
@@ -143,12 +154,14 @@ int main(int argc, char **argv) {
       ->required();
   create->add_option("path", args.create.path, "The new file")->required();
   create->add_flag("--force", args.create.force, "Replace an existing file");
+  qvx_CliAddSaveOverrides(create, args.create.save, false);
   create->callback([&args] { args.command = Command::New; });
 
   CLI::App *name = app.add_subcommand("name", "Print a document's name, or set it and write the document back");
   name->add_option("file", args.name.file, "The document")->required();
   CLI::Option *newName = name->add_option("new_name", args.name.newName, "The name to set");
   name->add_flag("--force", args.name.force, "Set a name under which the document's kind no longer recognises it");
+  qvx_CliAddSaveOverrides(name, args.name.save, true);
   name->callback([&args, newName] {
     args.command = Command::Name;
     args.name.setName = newName->count() > 0;
@@ -166,6 +179,7 @@ int main(int argc, char **argv) {
       ->capture_default_str();
   cat->add_option("-o,--output", args.cat.out, "Write to this file instead of the output");
   cat->add_flag("--force", args.cat.force, "Replace an existing output file");
+  qvx_CliAddSaveOverrides(cat, args.cat.save, false);
   cat->callback([&args] { args.command = Command::Cat; });
 
   const std::vector<std::string> utf8Args = qvx_CliUtf8Args(argc, argv);
