@@ -256,7 +256,7 @@ TEST(QvxIlkName, SettingANameKeepsCommentsAndLayout) {
   }
 }
 
-TEST(QvxIlkName, SettingANameWritesABinaryDocumentInBinaryAndAMissingFieldCanonically) {
+TEST(QvxIlkName, SettingANameWritesABinaryDocumentInBinaryAndInsertsAMissingFieldInTheText) {
   qvx_test::TempDir dir;
   const std::string binary = dir.Path("crate.mesh");
   Copy(kExample + "/assets/meshes/crate.mesh", binary);
@@ -266,13 +266,13 @@ TEST(QvxIlkName, SettingANameWritesABinaryDocumentInBinaryAndAMissingFieldCanoni
   EXPECT_EQ(RunIlk({"name", binary}).out, "big_crate\n");
   EXPECT_EQ(KindsOf(RunIlk({"detect", binary}).out)[binary], "Mesh");
 
-  // The name field is made where it was missing; the comment goes with the rewrite.
+  // The name field is made where it was missing, in a line of its own: the rest stays.
   const std::string table = dir.Path("loc/xx.loc");
   fs::create_directories(fs::u8path(dir.Path("loc")));
   ASSERT_TRUE(qvx_test::WriteFile(table, "# no language yet\nentries = { key = \"a\" text = \"b\" }\n"));
   ASSERT_EQ(RunIlk({"name", table, "it"}).status, 0);
   EXPECT_EQ(RunIlk({"name", table}).out, "it\n");
-  EXPECT_FALSE(Has(qvx_test::ReadFile(table), "# no language yet"));
+  EXPECT_EQ(qvx_test::ReadFile(table), "# no language yet\nentries = { key = \"a\" text = \"b\" }\nlanguage = \"it\"\n");
 }
 
 TEST(QvxIlkName, RefusesANameThatLosesTheKindUnlessForced) {

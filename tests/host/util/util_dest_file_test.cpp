@@ -141,13 +141,14 @@ TEST_F(DestFileTest, Utf8AndVeryLongNamesAreWritten) {
   // The temporary name holds a part of the target's name; a name near the system's limit of
   // 255 bytes must still get a temporary file.
   std::string accents;
-  for (int i = 0; i < 20; ++i) accents += "\xC3\xA9";
+  for (int i = 0; i < 70; ++i) accents += "\xC3\xA9";
   const std::string names[] = {
       "\xE6\x97\xA5\xE6\x9C\xAC_\xC3\xA9t\xC3\xA9.snk",
       std::string(240, 'n') + ".snk",
-      // Where the temporary name cuts this one, it must not cut an "\xC3\xA9" in two (Windows
-      // refuses a name that is not UTF-8).
-      std::string(199, 'x') + accents + ".snk",
+      // Where the temporary name cuts this one (how much of it is kept depends on the length of
+      // the machine's name), it must not cut an "\xC3\xA9" in two (Windows refuses a name that
+      // is not UTF-8).
+      std::string(100, 'x') + accents + ".snk",
   };
   for (const std::string &name : names) {
     const std::string path = m_dir.Path(name);

@@ -14,7 +14,7 @@
 namespace qvx_test {
 
 class FileTest : public ::testing::Test {
- protected:
+ public:
   FileTest() : m_handler(new qvx_CEditorMsgHandler(nullptr)) {}
 
   qvx_CUtilPtr<qvx_CUtilCachedFile> OpenCached(const std::string &path,
