@@ -526,6 +526,7 @@ bool qvx_CUtilDestFile::Commit() {
   if (!Sys::Close(handle, &err)) return Fail(cannotWriteIdent, cannotWriteText, Sys::ErrText(err));
   if (qvx_UtilFileFaultHits(qvx_UtilFileFaultRename)) return Fail(cannotCommitIdent, cannotCommitText, FaultReason());
   if (!CheckUnchanged()) return false;
+  if (m_lock && Sys::ReplaceNeedsClosedTarget()) m_lock->Unlock();
   // A target that did not exist is made only if it still does not: a file that another program
   // made meanwhile is its work.
   const bool replace = m_replaceExisting && m_hadOld;

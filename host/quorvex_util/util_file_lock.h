@@ -27,6 +27,9 @@ class QVX_UTIL_API qvx_CUtilFileLock : public qvx_CUtilPtrBase {
 
   // The file locked, as it was when the lock was taken.
   const qvx_CUtilFileIdent &GetIdent() const noexcept { return m_ident; }
+  // Releases the lock now, for whoever holds the object: Windows replaces no file that is open
+  // (the save's identity check, just before, still catches a save that comes in between).
+  void Unlock() noexcept;
 
  private:
   std::intptr_t m_handle;

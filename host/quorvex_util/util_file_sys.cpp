@@ -335,6 +335,8 @@ bool qvx_CUtilFileSys::Sync(Handle handle, int *err) {
   return true;
 }
 
+bool qvx_CUtilFileSys::ReplaceNeedsClosedTarget() { return true; }
+
 bool qvx_CUtilFileSys::Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, bool replace, const Target &like,
                               int *err) {
   const WidePath wideFrom(from);
@@ -683,6 +685,8 @@ bool qvx_CUtilFileSys::Sync(Handle handle, int *err) {
   if (rc != 0) return Failed(err);
   return true;
 }
+
+bool qvx_CUtilFileSys::ReplaceNeedsClosedTarget() { return false; }
 
 bool qvx_CUtilFileSys::Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, bool replace, const Target &,
                               int *err) {

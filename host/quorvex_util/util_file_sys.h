@@ -75,6 +75,9 @@ class qvx_CUtilFileSys {
   static bool Write(Handle handle, const char *data, int size, int *err);
   // Makes what was written durable (fsync, FlushFileBuffers).
   static bool Sync(Handle handle, int *err);
+  // Whether a file can be replaced only when nobody has it open (Windows), so that a save lets
+  // go of its lock just before it moves; Linux replaces it under the lock.
+  static bool ReplaceNeedsClosedTarget();
   // Moves from over to in one step; without replace an existing to is an error. A read-only
   // to (Windows) is replaced only when like says that the save may write it; the new file then
   // is read-only as the old one was.

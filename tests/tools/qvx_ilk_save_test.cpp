@@ -65,12 +65,13 @@ void SetReadOnly(const std::string &path, bool readOnly) {
 }
 
 TEST_F(SaveCli, ANameIsSetInTheTextWhereverTheKindKeepsItAndAllElseStays) {
-  const struct {
+  struct Case {
     const char *file;
     const char *before;
     const char *name;
     const char *after;
-  } cases[] = {
+  };
+  const std::vector<Case> cases = {
       {"a.thing", "header = {\n    kind = \"t\"\n}\n", "x", "header = {\n    kind = \"t\"\n    title = \"x\"\n}\n"},
       {"b.thing", "header = { kind = \"t\" }  # one line\n", "x", "header = { kind = \"t\" title = \"x\" }  # one line\n"},
       {"c.thing", "kind = 1\n# no header", "x", "kind = 1\n# no header\nheader = {title = \"x\"}\n"},
@@ -79,8 +80,12 @@ TEST_F(SaveCli, ANameIsSetInTheTextWhereverTheKindKeepsItAndAllElseStays) {
       {"f.thing", "header = { title = \"old\" } # t\n", "new \"one\"", "header = { title = \"new \\\"one\\\"\" } # t\n"},
       {"g.thing", "", "x", "header = {title = \"x\"}\n"},
       {"h.note", "a = 1 # the last line has no end", "x", "a = 1 # the last line has no end\nname = \"x\"\n"},
-      // Bytes that are not UTF-8 are escaped, so that the name reads back as it was given.
-      {"i.note", "name = \"old\"  # kept\n", "b\xFF\x01\xC3\xA9", "name = \"b\\xFF\\x01\xC3\xA9\"  # kept\n"},
+      // Control bytes, and bytes that are not UTF-8, are escaped, so that the name reads back as
+      // it was given (Windows passes arguments as UTF-16, which holds no such byte).
+      {"i.note", "name = \"old\"  # kept\n", "b\x01\xC3\xA9", "name = \"b\\x01\xC3\xA9\"  # kept\n"},
+#if !defined(_WIN32)
+      {"j.note", "name = \"old\"\n", "b\xFF\xC3\xA9", "name = \"b\\xFF\xC3\xA9\"\n"},
+#endif
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
@@ -91,7 +96,11 @@ TEST_F(SaveCli, ANameIsSetInTheTextWhereverTheKindKeepsItAndAllElseStays) {
     EXPECT_EQ(qvx_test::ReadFile(path), c.after);
     EXPECT_EQ(Ilk({"name", path}).out, std::string(c.name) + "\n");
   }
-  EXPECT_EQ(m_dir.ListNames(), "a.thing b.thing c.thing cfg.snk d.thing e.thing f.thing g.thing h.note i.note");
+  std::string names = "a.thing b.thing c.thing cfg.snk d.thing e.thing f.thing g.thing h.note i.note";
+#if !defined(_WIN32)
+  names += " j.note";
+#endif
+  EXPECT_EQ(m_dir.ListNames(), names);
 }
 
 TEST_F(SaveCli, ANameFieldThatIsNotOneStringIsReplacedOnlyWithReplaceValueAndThenToldSo) {
@@ -174,20 +183,21 @@ TEST_F(SaveCli, EveryRefusalLeavesTheFileByteForByteAndOnlyItsOwnOptionLiftsIt) 
   }
 }
 
-#if !defined(_WIN32)
 TEST_F(SaveCli, AModulePathThatIsNotAFileIsRefusedBeforeLoading) {
   const std::string doc = Doc("doc.note", "name = \"old\"\n");
+  std::vector<std::pair<std::string, std::string>> cases = {{m_dir.Path(""), "a folder"}};
+#if !defined(_WIN32)
+  // The system's loader would wait on a FIFO for a writer for ever.
   ASSERT_EQ(mkfifo(m_dir.Path("fifo").c_str(), 0600), 0);
-  for (const char *path : {"fifo", ""}) {
-    const std::string module = m_dir.Path(path);
-    const IlkResult result = Ilk({"--module", module, "name", doc, "x"});
+  cases.push_back({m_dir.Path("fifo"), "a FIFO"});
+#endif
+  for (const auto &c : cases) {
+    const IlkResult result = Ilk({"--module", c.first, "name", doc, "x"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(Has(result.err, ": cannot load the module: it is a " + std::string(*path ? "FIFO" : "folder")))
-        << result.err;
+    EXPECT_TRUE(Has(result.err, ": cannot load the module: it is " + c.second + ", not a library file")) << result.err;
     EXPECT_EQ(qvx_test::ReadFile(doc), "name = \"old\"\n");
   }
 }
-#endif
 
 TEST_F(SaveCli, WhatTextCannotCarryIsReportedAtTheDocument) {
   // A binary document whose name holds a zero byte: text has no escape for it.

@@ -141,12 +141,15 @@ TEST_F(SaveTest, EveryRefusalKeepsTheOldFileByteForByteAndNamesWhatLiftsIt) {
     linked(dir, path);
     MakeReadOnly(path);
   };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"past the read limit", nothing, none, true, nullptr, "util/stream/util_file.too_large",
        "would be 67108865 bytes, larger than the limit of 67108864 bytes"},
       {"changed in size by another program", nothing, none, false,
        [](const std::string &path) { qvx_test::WriteFile(path, "theirs = 1\n"); }, "util/stream/util_file.changed",
        "was changed by another program since it was read"},
+#if !defined(_WIN32)
+      // Windows lets no program replace a file that the save holds open, and removes one only
+      // when the save has let go of it (which then puts its content there, losing nobody's).
       {"replaced by another program, same bytes", nothing, none, false,
        [](const std::string &path) {
          qvx_test::WriteFile(path + ".theirs", kOld);
@@ -156,6 +159,7 @@ TEST_F(SaveTest, EveryRefusalKeepsTheOldFileByteForByteAndNamesWhatLiftsIt) {
       {"removed by another program", nothing, none, false,
        [](const std::string &path) { fs::remove(fs::u8path(path)); }, "util/stream/util_file.changed",
        "was removed by another program"},
+#endif
       {"read-only", readOnly, none, false, nullptr, "util/stream/util_file.read_only",
        "is read-only (its mode gives no write permission); nothing was written. Give --write-read-only."},
       {"read-only, every other refusal lifted", readOnly, allButReadOnly, false, nullptr,
