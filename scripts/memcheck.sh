@@ -57,6 +57,13 @@ check qvx-ilk_version "$ilk" --version
 check qvx-ilk_new "$ilk" new Mesh "$out/new.mesh"
 check qvx-ilk_name "$ilk" name "$out/new.mesh" renamed
 check qvx-ilk_cat "$ilk" cat --to binary -o "$out/new.bin" "$out/new.mesh"
+check qvx-ilk_cat_text "$ilk" cat "$out/new.bin"
+# A name inserted where the field is missing, and one that replaces a chunk.
+mkdir -p "$out/loc"
+printf 'entries = { key = "a" text = "b" }\n' >"$out/loc/xx.loc"
+check qvx-ilk_name_insert "$ilk" name "$out/loc/xx.loc" it
+printf 'header = { kind = "sound_bank" version = 1 }\nname = { a = 1 }\nstreaming = 0\n' >"$out/x.bank"
+check qvx-ilk_name_replace "$ilk" name "$out/x.bank" renamed --replace-value
 
 echo "memcheck: $runs programs, ${#failed[@]} with errors or leaks${failed:+: ${failed[*]}}"
 [[ ${#failed[@]} -eq 0 ]]

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_random.h"
 #include "quorvex_util/util_mem_stream.h"
 #include "quorvex_util/util_msg_handler.h"
 #include "quorvex_util/util_snk_work.h"
@@ -22,18 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : m_state(seed) {}
-  // 0 <= answer < bound.
-  unsigned Below(unsigned bound) {
-    m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<unsigned>((m_state >> 33) % bound);
-  }
-
- private:
-  std::uint64_t m_state;
-};
+typedef qvx_CBenchRandom Random;
 
 // A structured document: its header and the fields its kind tests (or, for a look-alike, one
 // of them wrong), then entries until it reaches size bytes.

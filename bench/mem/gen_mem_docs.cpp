@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_random.h"
 #include "quorvex_util/util_mem_stream.h"
 #include "quorvex_util/util_snk_work.h"
 
@@ -28,19 +29,10 @@ namespace fs = std::filesystem;
 // Under the read limit by enough for a longer name.
 constexpr std::size_t kTarget = 64u * 1024 * 1024 - 4096;
 
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : m_state(seed) {}
-  unsigned Below(unsigned bound) {
-    m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<unsigned>((m_state >> 33) % bound);
-  }
-  // A double with every digit, as tools write coordinates.
-  double Coord() { return (static_cast<int>(Below(200001)) - 100000) / 64.0 * (Below(1000) + 1) / 997.0; }
+typedef qvx_CBenchRandom Random;
 
- private:
-  std::uint64_t m_state;
-};
+// A double with every digit, as tools write coordinates.
+double Coord(Random &rng) { return (static_cast<int>(rng.Below(200001)) - 100000) / 64.0 * (rng.Below(1000) + 1) / 997.0; }
 
 void AppendFloat(std::string &out, double value) {
   char text[40];
@@ -65,7 +57,7 @@ std::string Asset(Random &rng, unsigned a) {
     out += std::string("    ") + list.field + " =";
     for (int i = 0; i < list.cnt; ++i) {
       out += ' ';
-      AppendFloat(out, list.cnt == 16 ? (rng.Below(100000) + 1) / 100003.0 : rng.Coord());
+      AppendFloat(out, list.cnt == 16 ? (rng.Below(100000) + 1) / 100003.0 : Coord(rng));
     }
     out += '\n';
   }
