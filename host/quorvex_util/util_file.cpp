@@ -565,7 +565,8 @@ void qvx_CUtilDestFile::Discard(bool report) {
   if (m_tmpPath.IsEmpty()) return;
   const qvx_CUtilStr tmpPath = m_tmpPath;
   m_tmpPath = qvx_CUtilStr();
-  const bool removed = Sys::Remove(tmpPath, &err);
+  // Gone already is as good: a signal handler may have removed it.
+  const bool removed = Sys::Remove(tmpPath, &err) || Sys::IsMissing(err);
   qvx_CUtilFileTmp::Unlist(m_tmpSlot);
   m_tmpSlot = -1;
   if (removed || !report) return;

@@ -306,7 +306,9 @@ bool qvx_CUtilFileSys::CreateExclusive(const qvx_CUtilStr &path, const Target &l
                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   DWORD attrs = like.kind == KindRegular ? (like.mode & kept) : 0;
   if (attrs == 0) attrs = FILE_ATTRIBUTE_NORMAL;
-  const HANDLE file = CreateFileW(wide.Get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attrs, nullptr);
+  // Others may delete it while it is open: a program's console handler removes the temporary
+  // files of saves in flight when the process is told to end.
+  const HANDLE file = CreateFileW(wide.Get(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, attrs, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failed(err);
   *handle = reinterpret_cast<Handle>(file);
   return true;

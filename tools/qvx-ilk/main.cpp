@@ -50,12 +50,6 @@ struct CommandArgs {
 
 int RunCommand(qvx_CCliContext &ctx, const CommandArgs &args) {
   switch (args.command) {
-    case Command::New: qvx_CliUseSaveOverrides(args.create.save); break;
-    case Command::Name: qvx_CliUseSaveOverrides(args.name.save); break;
-    case Command::Cat: qvx_CliUseSaveOverrides(args.cat.save); break;
-    default: break;
-  }
-  switch (args.command) {
     case Command::Detect: return qvx_CliDetect(ctx, args.detect);
     case Command::List: return qvx_CliList(ctx);
     case Command::New: return qvx_CliNew(ctx, args.create);
@@ -128,8 +122,9 @@ int main(int argc, char **argv) {
       ->type_name("PATH");
   app.add_option("--res", global.resFolders, "A resource folder searched before the configuration's (repeatable)")
       ->allow_extra_args(false)
-      ->check(CLI::Validator([](std::string &dir) { return dir.empty() ? std::string("an empty folder name") : std::string(); },
-                             "", "non-empty"))
+      ->check(CLI::Validator(
+          [](std::string &dir) { return dir.empty() ? std::string("an empty folder name") : std::string(); }, "",
+          "non-empty"))
       ->type_name("DIR");
   app.add_flag("--json", global.json, "JSON output for detect, list and check");
   app.set_version_flag("--version", std::string(),
@@ -155,7 +150,10 @@ int main(int argc, char **argv) {
   create->add_option("path", args.create.path, "The new file")->required();
   create->add_flag("--force", args.create.force, "Replace an existing file");
   qvx_CliAddSaveOverrides(create, args.create.save, false);
-  create->callback([&args] { args.command = Command::New; });
+  create->callback([&args] {
+    args.command = Command::New;
+    qvx_CliUseSaveOverrides(args.create.save);
+  });
 
   CLI::App *name = app.add_subcommand("name", "Print a document's name, or set it and write the document back");
   name->add_option("file", args.name.file, "The document")->required();
@@ -164,6 +162,7 @@ int main(int argc, char **argv) {
   qvx_CliAddSaveOverrides(name, args.name.save, true);
   name->callback([&args, newName] {
     args.command = Command::Name;
+    qvx_CliUseSaveOverrides(args.name.save);
     args.name.setName = newName->count() > 0;
   });
 
@@ -180,7 +179,10 @@ int main(int argc, char **argv) {
   cat->add_option("-o,--output", args.cat.out, "Write to this file instead of the output");
   cat->add_flag("--force", args.cat.force, "Replace an existing output file");
   qvx_CliAddSaveOverrides(cat, args.cat.save, false);
-  cat->callback([&args] { args.command = Command::Cat; });
+  cat->callback([&args] {
+    args.command = Command::Cat;
+    qvx_CliUseSaveOverrides(args.cat.save);
+  });
 
   const std::vector<std::string> utf8Args = qvx_CliUtf8Args(argc, argv);
   std::vector<char *> argPtrs;

@@ -354,6 +354,22 @@ TEST_F(SaveTest, TemporaryFilesAreListedInFlightAndStaleOnesOfThisMachineAreRemo
   for (const std::string &name : kept) names += (names.empty() ? "" : " ") + name;
   EXPECT_EQ(m_dir.ListNames(), names);
   EXPECT_EQ(qvx_test::ReadFile(path), "second");
+
+  // What a signal handler does with the list: the file in flight can be removed while the save
+  // holds it open (Windows too), and the save then fails with the old file in place.
+  {
+    const HookAt hook(qvx_UtilFileFaultWrite, [&] {
+      for (int slot = 0; slot < qvx_UtilFileTmpSlotCnt; ++slot) {
+        if (qvx_UtilFileTmpInFlight(slot, buf, sizeof buf)) {
+          EXPECT_TRUE(fs::remove(fs::u8path(buf))) << buf;
+        }
+      }
+    });
+    EXPECT_FALSE(Save(path, "third"));
+  }
+  EXPECT_EQ(Idents(), "util/stream/util_file.cannot_commit");
+  EXPECT_EQ(m_dir.ListNames(), names);
+  EXPECT_EQ(qvx_test::ReadFile(path), "second");
 }
 
 }  // namespace
