@@ -13,10 +13,16 @@
 #include "quorvex_util/util_file.h"
 #include "quorvex_util/util_snk_work.h"
 
+#include "editor/editor_module.h"
+
 #if defined(_WIN32)
 #  include <windows.h>
 #else
+#  include <fcntl.h>
+#  include <sys/resource.h>
 #  include <sys/stat.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
 #endif
 
 namespace {
@@ -198,6 +204,36 @@ TEST_F(SaveCli, AModulePathThatIsNotAFileIsRefusedBeforeLoading) {
     EXPECT_EQ(qvx_test::ReadFile(doc), "name = \"old\"\n");
   }
 }
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory needs more address space than any limit here leaves.
+TEST_F(SaveCli, MemoryThatRunsOutIsAnErrorAtTheFileAndTheFileStays) {
+  // Thirty million ints: the file fits the limit below, its tree (several bytes a value) does not.
+  std::string doc = "name = \"n\"\nv =";
+  for (int i = 0; i < 30000000; ++i) doc += " 1";
+  doc += "\n";
+  const std::string path = Doc("big.note", doc);
+  const std::string err = m_dir.Path("err");
+  const std::string program = qvx_EditorExeFolder() + "/qvx-ilk";
+  const std::string cfg = m_dir.Path("cfg.snk");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const struct rlimit limit = {200u << 20, 200u << 20};
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, 2) < 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    execl(program.c_str(), program.c_str(), "--config", cfg.c_str(), "name", path.c_str(), "m", nullptr);
+    _exit(126);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(Has(qvx_test::ReadFile(err), path + ": error: Memory ran out while working on this file; nothing was written"))
+      << qvx_test::ReadFile(err);
+  EXPECT_TRUE(qvx_test::ReadFile(path) == doc);
+  EXPECT_EQ(m_dir.ListNames(), "big.note cfg.snk err");
+}
+#endif
 
 TEST_F(SaveCli, WhatTextCannotCarryIsReportedAtTheDocument) {
   // A binary document whose name holds a zero byte: text has no escape for it.
