@@ -94,8 +94,7 @@ int main(int argc, char **argv) {
       std::printf(" %.0fx %s\n", goal, met ? "met" : "NOT met");
     }
   }
-  std::printf("(! marks a command that exited with an error, as `cat --to text` of a binary document whose text "
-              "would pass the read limit does)\n");
+  std::printf("(! marks a command that exited with an error)\n");
 
   if (argc == 5) {
     const fs::path tree = fs::u8path(argv[4]);
