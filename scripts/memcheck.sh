@@ -47,23 +47,25 @@ done < <(ctest --test-dir "$build" -N -V -LE '^sweep$' | grep 'Test command: ')
 
 # The command-line host on the example project, as a person runs it.
 ilk=$build/bin/qvx-ilk
+cfg=(--config examples/editor/qvx-ilk.snk)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-check qvx-ilk_detect "$ilk" detect --all examples/editor/assets
-check qvx-ilk_list "$ilk" --json list
-check qvx-ilk_check "$ilk" check
-check qvx-ilk_check_json "$ilk" --json check --strict
+check qvx-ilk_detect "$ilk" "${cfg[@]}" detect --all examples/editor/assets
+check qvx-ilk_detect_jsonl "$ilk" "${cfg[@]}" --jsonl detect --hidden examples/editor
+check qvx-ilk_list "$ilk" "${cfg[@]}" --json list
+check qvx-ilk_check "$ilk" "${cfg[@]}" check
+check qvx-ilk_check_json "$ilk" "${cfg[@]}" --json check --strict
 check qvx-ilk_version "$ilk" --version
-check qvx-ilk_new "$ilk" new Mesh "$out/new.mesh"
-check qvx-ilk_name "$ilk" name "$out/new.mesh" renamed
-check qvx-ilk_cat "$ilk" cat --to binary -o "$out/new.bin" "$out/new.mesh"
-check qvx-ilk_cat_text "$ilk" cat "$out/new.bin"
+check qvx-ilk_new "$ilk" "${cfg[@]}" --root "$out" new Mesh "$out/new.mesh"
+check qvx-ilk_name "$ilk" "${cfg[@]}" --root "$out" name "$out/new.mesh" renamed
+check qvx-ilk_cat "$ilk" "${cfg[@]}" --root "$out" cat --to binary -o "$out/new.bin" "$out/new.mesh"
+check qvx-ilk_cat_text "$ilk" "${cfg[@]}" --root "$out" cat "$out/new.bin"
 # A name inserted where the field is missing, and one that replaces a chunk.
 mkdir -p "$out/loc"
 printf 'entries = { key = "a" text = "b" }\n' >"$out/loc/xx.loc"
-check qvx-ilk_name_insert "$ilk" name "$out/loc/xx.loc" it
+check qvx-ilk_name_insert "$ilk" "${cfg[@]}" --root "$out" name "$out/loc/xx.loc" it
 printf 'header = { kind = "sound_bank" version = 1 }\nname = { a = 1 }\nstreaming = 0\n' >"$out/x.bank"
-check qvx-ilk_name_replace "$ilk" name "$out/x.bank" renamed --replace-value
+check qvx-ilk_name_replace "$ilk" "${cfg[@]}" --root "$out" name "$out/x.bank" renamed --replace-value
 
 echo "memcheck: $runs programs, ${#failed[@]} with errors or leaks${failed:+: ${failed[*]}}"
 [[ ${#failed[@]} -eq 0 ]]

@@ -1,6 +1,10 @@
-// gen_tree OUT [COUNT]: writes COUNT files (100000 by default) of 1 to 4 KB under OUT, in
-// nested folders (OUT/region_R/area_A/<kind folder>/...), for timing qvx-ilk detect with the
-// example's configuration. The same COUNT always gives the same tree.
+// gen_tree OUT [COUNT] [--gitignore]: writes COUNT files (100000 by default) of 1 to 4 KB under
+// OUT, in nested folders (OUT/region_R/area_A/<kind folder>/...), for timing qvx-ilk detect with
+// the example's configuration. The same COUNT always gives the same tree. With --gitignore, a
+// .gitignore of 50 patterns goes at the top and into every tenth folder (in sorted order): the
+// forms a real project's rules take (suffixes, names, anchored paths, folders, '**', sets,
+// negations), none of which takes a file of the tree, so that every rule is tried on every
+// entry and detection decides the same files with the rules as without them.
 //
 // The mix: about 40% documents of the structured kinds that have conditions (meshes,
 // animations, materials, levels, particle systems, sound banks; a quarter of them binary, one
@@ -8,11 +12,13 @@
 // decided on the path alone: textures, sounds, scripts, shaders and localisation tables that a
 // pattern claims, and files that no pattern takes.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/bench_random.h"
 #include "quorvex_util/util_mem_stream.h"
@@ -91,15 +97,26 @@ File Make(unsigned serial, Random &random) {
   return {where[0], where[1], Filler(size, random)};
 }
 
+const char kGitignore[] =
+    "# build output and editor droppings\n"
+    "*.tmp\n*.swp\n*~\n*.bak.old\n*.o\n*.obj\n*.pdb\n*.ilk.cache\nThumbs.db\ndesktop.ini\n.DS_Store\n"
+    "/build/\n/out/\n/dist/\nbin/\nobj/\ncache/\n.cache/\nnode_modules/\n__pycache__/\n"
+    "*.log\n!keep.log\ntemp_*\nscratch_*\n*_autosave.*\n**/generated/**\ndocs/**/*.pdf\nassets/**/raw/\n"
+    "/region_*/area_*/meshes/*.fbx\n[Tt]emp/\n*.[oa]\nfile_*.psd\nfile_*.blend1\n**/exports/*.zip\n"
+    "*.orig\n*.rej\n.vs/\n.idea/\n*.user\n*.sln.docstates\nlevels/**/*.autosave\n/crash_*.dmp\n"
+    "textures/**/*.xcf\n!textures/keep/*.xcf\nsounds/*.aup3\n*.mov\n*.mp4\nshaders/cache_*\nscripts/*.luac\n"
+    "[0-9][0-9][0-9]_draft.*\n";
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: gen_tree OUT [COUNT]\n");
+    std::fprintf(stderr, "usage: gen_tree OUT [COUNT] [--gitignore]\n");
     return 2;
   }
   const fs::path out = fs::u8path(argv[1]);
   const unsigned cnt = argc > 2 ? static_cast<unsigned>(std::stoul(argv[2])) : 100000u;
+  const bool gitignore = argc > 3 && std::string(argv[3]) == "--gitignore";
   Random random(cnt);
   for (unsigned serial = 0; serial < cnt; ++serial) {
     const File file = Make(serial, random);
@@ -115,6 +132,21 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  std::printf("gen_tree: %u files under %s\n", cnt, out.string().c_str());
+  unsigned ignoreFiles = 0;
+  if (gitignore) {
+    std::vector<fs::path> folders{out};
+    for (const auto &entry : fs::recursive_directory_iterator(out))
+      if (entry.is_directory()) folders.push_back(entry.path());
+    std::sort(folders.begin() + 1, folders.end());
+    for (std::size_t i = 0; i < folders.size(); i += 10, ++ignoreFiles) {
+      std::ofstream stream(folders[i] / ".gitignore", std::ios::binary);
+      stream << kGitignore;
+      if (!stream) {
+        std::fprintf(stderr, "gen_tree: cannot write under %s\n", folders[i].string().c_str());
+        return 1;
+      }
+    }
+  }
+  std::printf("gen_tree: %u files under %s, %u .gitignore files\n", cnt, out.string().c_str(), ignoreFiles);
   return 0;
 }

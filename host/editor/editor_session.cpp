@@ -8,6 +8,7 @@
 #include "editor/editor_res_finder.h"
 #include "quorvex_sys/sys_assert.h"
 #include "quorvex_util/util_file.h"
+#include "quorvex_util/util_file_root.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_extract.h"
 #include "quorvex_util/util_snk_work.h"
@@ -21,6 +22,17 @@ std::string StdOf(const qvx_CUtilStr &str) { return std::string(str.GetStr(), st
 std::string FileNameOf(const std::string &path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// path made absolute against the working folder, normalised, with '/' between folders.
+std::string AbsFolder(const std::string &path) {
+  std::error_code error;
+  fs::path abs = fs::absolute(fs::u8path(path), error);
+  if (error) return path;
+  abs = abs.lexically_normal();
+  std::string text = abs.generic_u8string();
+  while (text.size() > 1 && text.back() == '/' && text[text.size() - 2] != ':') text.pop_back();
+  return text;
 }
 
 bool IsFolder(const std::string &path) {
@@ -40,6 +52,7 @@ qvx_CEditorSession::~qvx_CEditorSession() {
   m_registry->RemoveAll();
   m_moduleSuppls.clear();
   while (!m_modules.empty()) m_modules.pop_back();
+  qvx_CUtilFileRoot::Clear(this);
 }
 
 void qvx_CEditorSession::Report(int severity, const char *ident, const char *text, const qvx_CUtilStr &info,
@@ -57,9 +70,18 @@ bool qvx_CEditorSession::Load(const std::string &cfgPath, const qvx_CEditorSessi
   const fs::path absPath = fs::absolute(fs::u8path(cfgPath), error);
   m_cfgPath = error ? cfgPath : absPath.u8string();
   m_cfgFolder = error ? std::string(".") : absPath.parent_path().u8string();
+  // Everything the working folder names is made absolute before the root takes its place.
+  m_projectRoot = options.projectRoot.empty() ? AbsFolder(m_cfgFolder) : AbsFolder(options.projectRoot);
+  std::vector<std::string> resFolders;
+  for (const std::string &folder : options.resFolders) resFolders.push_back(AbsFolder(folder));
+  if (!qvx_CUtilFileRoot::Set(this, m_projectRoot.c_str()))
+    Report(qvx_UtilMsgSevError, "editor/editor_session.bad_root",
+           "The project root \"[1]\" cannot be used (not an absolute folder, or longer than the host allows).",
+           qvx_CUtilStr(), m_projectRoot);
 
-  const qvx_CUtilPtr<qvx_CUtilStream> file(new qvx_CUtilCachedFile(
-      m_handler.Get(), qvx_CUtilStr(), qvx_CUtilStr(), cfgPath.c_str(), qvx_UtilFileRead | qvx_UtilFileMustExist, -1));
+  const qvx_CUtilPtr<qvx_CUtilStream> file(new qvx_CUtilCachedFile(m_handler.Get(), qvx_CUtilStr(), qvx_CUtilStr(),
+                                                                   m_cfgPath.c_str(),
+                                                                   qvx_UtilFileRead | qvx_UtilFileMustExist, -1));
   if (file->IsFailed()) return false;
   const qvx_CUtilPtr<qvx_CUtilSnkChunk> cfg =
       qvx_CUtilSnkWork::ReadStreamSimple(m_handler.Get(), qvx_CUtilStr(), file.Get(), false);
@@ -81,7 +103,7 @@ bool qvx_CEditorSession::Load(const std::string &cfgPath, const qvx_CEditorSessi
   m_registry->Register(qvx_EditorGenericPropIdent, genericSuppl.Get());
   if (!LoadModules(cfg.Get(), moduleChunks, options.modulePath)) return false;
 
-  MakeEnv(resChunks, options.resFolders);
+  MakeEnv(resChunks, resFolders);
   if (rootChunk) MakeRoot(rootChunk.Get());
   return !m_root.IsNull();
 }
@@ -182,7 +204,7 @@ void qvx_CEditorSession::MakeEnv(const qvx_CUtilPtrArray<qvx_CUtilSnkChunk> &res
              "The resource folder \"[1]\" does not exist.", info, folder);
     finder->AddFolder(folder);
   }
-  m_env.reset(new qvx_CEditorEnv(m_handler.Get(), m_registry.Get(), std::move(finder), m_cfgFolder));
+  m_env.reset(new qvx_CEditorEnv(m_handler.Get(), m_registry.Get(), std::move(finder), m_projectRoot));
 }
 
 void qvx_CEditorSession::MakeRoot(qvx_CUtilSnkChunk *rootChunk) {

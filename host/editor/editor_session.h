@@ -22,7 +22,14 @@
 //
 // The options: modulePath loads the configuration's module from there instead (its only module,
 // or the one of the same file name); resFolders are searched before the configuration's, taken
-// from the working folder. The environment's project folder is the configuration's folder.
+// from the working folder; projectRoot is the project's root folder (relative: from the working
+// folder; empty: the configuration's folder).
+//
+// The project root is the environment's project folder, and Load makes it the file layer's root
+// for the calling thread (util_file_root.h): from then on a relative path that an ilk or the
+// host opens or creates with an empty base folder lies under the root, wherever the program
+// runs. The session clears it when it goes; it is meant to be loaded, used and destroyed on one
+// thread (several sessions on several threads each have their own root).
 //
 // Destruction releases the root ilk, then the environment (its observers are told while it is
 // whole), then the registry's suppliers, and only then unloads the modules, in the reverse of
@@ -31,7 +38,7 @@
 //
 //   qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler);
 //   qvx_CEditorSession session(handler.Get());
-//   if (session.Load("examples/editor/editor.snk", qvx_CEditorSessionOptions())) session.GetRoot()->...
+//   if (session.Load("examples/editor/qvx-ilk.snk", qvx_CEditorSessionOptions())) session.GetRoot()->...
 #pragma once
 
 #include <memory>
@@ -48,6 +55,7 @@
 struct qvx_CEditorSessionOptions {
   std::string modulePath;
   std::vector<std::string> resFolders;
+  std::string projectRoot;
 };
 
 class qvx_CEditorSession {
@@ -58,7 +66,8 @@ class qvx_CEditorSession {
   qvx_CEditorSession(const qvx_CEditorSession &) = delete;
   qvx_CEditorSession &operator=(const qvx_CEditorSession &) = delete;
 
-  // Loads cfgPath (relative: from the working folder). A session loads once.
+  // Loads cfgPath (relative: from the working folder; reports name it made absolute). A session
+  // loads once.
   bool Load(const std::string &cfgPath, const qvx_CEditorSessionOptions &options);
 
   // Null until Load has made it.
@@ -76,6 +85,8 @@ class qvx_CEditorSession {
   // module that cannot be used.
   int GetLoadedModuleCnt() const { return static_cast<int>(m_moduleSuppls.size()); }
   qvx_CCompSuppl *GetModuleSuppl(int index) const { return m_moduleSuppls.at(static_cast<std::size_t>(index)).Get(); }
+  // The project root, absolute, with '/' between folders (on Windows too); empty before Load.
+  const std::string &GetProjectRoot() const { return m_projectRoot; }
   // Every leaf ilk under the root, in the root's order (CollectIlkArray); empty without a root.
   void CollectLeaves(qvx_CUtilPtrArray<qvx_CGuiInterfIlk> &leaves) const;
 
@@ -93,6 +104,7 @@ class qvx_CEditorSession {
   std::string m_cfgPath;
   std::string m_cfgFolder;
   qvx_CUtilPtr<qvx_CUtilSnkChunk> m_cfg;
+  std::string m_projectRoot;
   std::vector<std::unique_ptr<qvx_CEditorModule>> m_modules;
   std::vector<qvx_CUtilPtr<qvx_CCompSuppl>> m_moduleSuppls;
   qvx_CUtilPtr<qvx_CEditorSupplRegistry> m_registry;

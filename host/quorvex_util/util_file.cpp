@@ -4,6 +4,7 @@
 
 #include "quorvex_sys/sys_alloc.h"
 #include "quorvex_util/util_file_faults.h"
+#include "quorvex_util/util_file_root.h"
 #include "quorvex_util/util_file_sys.h"
 #include "quorvex_util/util_file_tmp.h"
 #include "quorvex_util/util_msg.h"
@@ -152,8 +153,9 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
   int err = 0;
   bool isRegular = false;
   std::int64_t size = 0;
+  const qvx_CUtilStr sysPath = qvx_CUtilFileRoot::Resolve(path);
   for (int attempt = 1;; ++attempt) {
-    if (!Sys::OpenRead(path, &handle, &err)) {
+    if (!Sys::OpenRead(sysPath, &handle, &err)) {
       if (Sys::IsMissing(err) && !(openFlags & qvx_UtilFileMustExist)) {
         SetFailed();
         return;
@@ -168,7 +170,7 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
       opened.Release();
       break;
     }
-    const LockAnswer answer = LockOpenFile(path, handle, m_ident, &err);
+    const LockAnswer answer = LockOpenFile(sysPath, handle, m_ident, &err);
     if (answer == LockFailed) return FailFile(this, info, cannotOpenIdent, cannotOpenText, Sys::ErrText(err));
     if (answer == LockHeldElsewhere)
       return FailFile(this, info, kLockedIdent,
@@ -315,7 +317,7 @@ void qvx_CUtilDestFile::Open(const qvx_CUtilSaveRules &rules) {
   const char *const cannotCreateText = "Cannot create a temporary file beside \"[1]\": [2].";
   int err = 0;
   Sys::Target old;
-  if (!Sys::ResolveLinks(path, &m_target, &err) || !Sys::Inspect(m_target, &old, &err)) {
+  if (!Sys::ResolveLinks(qvx_CUtilFileRoot::Resolve(path), &m_target, &err) || !Sys::Inspect(m_target, &old, &err)) {
     Fail(cannotCreateIdent, cannotCreateText, Sys::ErrText(err));
     return;
   }

@@ -1,8 +1,10 @@
 // Files as streams.
 //
 // Paths are UTF-8 (converted to UTF-16 for the system on Windows); a relative path is taken
-// relative to baseFolder when that is not empty, else to the working folder, and the joined
-// path is the stream's name. Every failure is reported through the stream's handler, located
+// relative to baseFolder when that is not empty, and the joined path is the stream's name. A
+// path that is still relative opens under the calling thread's project root
+// (util_file_root.h), or under the working folder when no root is set; the stream's name, and so
+// every report, keeps the path as it was given. Every failure is reported through the stream's handler, located
 // by that path and naming the system's reason ("util/stream/util_file.cannot_open", ...), and
 // puts the stream into its failed state. When info is not empty, a note located by info
 // follows each such report, to say where the file was asked for. An empty path, or one that

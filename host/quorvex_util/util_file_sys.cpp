@@ -32,7 +32,9 @@ bool IsSeparator(char ch) {
 #endif
 }
 
-bool IsAbsolute(const qvx_CUtilStr &path) {
+}  // namespace
+
+bool qvx_CUtilFileSys::IsAbsolute(const qvx_CUtilStr &path) {
   const char *text = path.GetStr();
   if (IsSeparator(text[0])) return true;
 #if defined(_WIN32)
@@ -42,6 +44,8 @@ bool IsAbsolute(const qvx_CUtilStr &path) {
 #endif
   return false;
 }
+
+namespace {
 
 // A block from the host's array allocation, given back when the object goes.
 template <class T>

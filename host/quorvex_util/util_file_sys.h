@@ -36,6 +36,8 @@ class qvx_CUtilFileSys {
 
   // path itself when it is absolute or base is empty, else base joined with path.
   static qvx_CUtilStr JoinPath(const qvx_CUtilStr &base, const qvx_CUtilStr &path);
+  // Whether path starts at a root ("/x"; on Windows also "\\x", "C:\\x" and "C:x").
+  static bool IsAbsolute(const qvx_CUtilStr &path);
   // Where the last part of path starts: just after its last separator, 0 when it has none.
   static int NameStart(const qvx_CUtilStr &path);
 

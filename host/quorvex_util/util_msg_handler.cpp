@@ -13,7 +13,7 @@ qvx_CUtilMsgHandler::~qvx_CUtilMsgHandler() {}
 
 void qvx_CUtilMsgHandler::Report(int severity, const qvx_CUtilMsg &msg) {
   ++t_reportCnt;
-  if (qvx_CUtilSilentMsgEval::RecordOnThread(severity)) return;
+  if (qvx_CUtilSilentMsgEval::RecordOnThread(severity, msg)) return;
   Show(severity, msg);
 }
 
@@ -23,7 +23,7 @@ void qvx_CUtilMsgHandler::ReportTo(qvx_CUtilMsgHandler *handler, int severity, c
     return;
   }
   ++t_reportCnt;
-  if (qvx_CUtilSilentMsgEval::RecordOnThread(severity)) return;
+  if (qvx_CUtilSilentMsgEval::RecordOnThread(severity, msg)) return;
   qvx_UtilMsgPrint(stderr, severity, msg);
 }
 

@@ -32,15 +32,17 @@ module version: quorvex_v5x0x6_t164x12u_c164x12u_enterpr_win32_vc7x1_release_fwi
 expect "check" "$cfg: 13 kinds, 0 errors, 0 warnings" "$("$ilk" --config "$cfg" check 2>&1)"
 
 "$ilk" --config "$cfg" detect "$example/assets" > detect.out 2> detect.err
-expect "detect's summary" "42 files, 28 claimed, 14 unclaimed" "$(head -n 1 detect.err | cut -d ';' -f 1)"
+expect "detect's summary" "42 files, 28 claimed, 14 unclaimed (1 could not be read)" \
+  "$(grep -m 1 ' files, ' detect.err | cut -d ';' -f 1)"
 expect "detect" "$example/assets/meshes/crate.mesh	Mesh" "$(grep -F /crate.mesh detect.out)"
 
 # A snk kind writes its template chunk; a path kind copies its template from the installed
-# resource folder.
-mkdir levels textures
-expect "new level" "levels/lvl_harbour.level: new Level" \
-  "$("$ilk" --config "$cfg" new level levels/lvl_harbour.level 2>&1)"
-expect "new texture" "textures/wall.png: new Texture" "$("$ilk" --config "$cfg" new Texture textures/wall.png 2>&1)"
-cmp textures/wall.png "$example/res/templates/texture.png"
-expect "detect new" "levels/lvl_harbour.level	Level
-textures/wall.png	Texture" "$("$ilk" --config "$cfg" detect levels textures 2>/dev/null)"
+# resource folder; here, in a project of its own.
+mkdir -p assets/levels assets/textures
+expect "new level" "assets/levels/lvl_harbour.level: new Level" \
+  "$("$ilk" --config "$cfg" --root . new level assets/levels/lvl_harbour.level 2>&1)"
+expect "new texture" "assets/textures/wall.png: new Texture" \
+  "$("$ilk" --config "$cfg" --root . new Texture assets/textures/wall.png 2>&1)"
+cmp assets/textures/wall.png "$example/res/templates/texture.png"
+expect "detect new" "assets/levels/lvl_harbour.level	Level
+assets/textures/wall.png	Texture" "$("$ilk" --config "$cfg" --root . detect assets/levels assets/textures 2>/dev/null)"

@@ -23,6 +23,6 @@ RelProject::RelProject() {
   m_assets.push_back(QVX_EXAMPLE_DIR "/assets/meshes/missing.mesh");
 }
 
-std::string RelProject::CfgPath() { return QVX_EXAMPLE_DIR "/editor.snk"; }
+std::string RelProject::CfgPath() { return QVX_EXAMPLE_DIR "/qvx-ilk.snk"; }
 
 }  // namespace qvx_test

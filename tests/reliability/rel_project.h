@@ -1,5 +1,5 @@
 // The project that the reliability scenarios work on: the example editor configuration
-// (examples/editor/editor.snk) with its asset tree, and a temporary folder for new files.
+// (examples/editor/qvx-ilk.snk) with its asset tree, and a temporary folder for new files.
 // The assets are every file of the tree, in sorted order, and a path where no file is; the
 // documents are those among them that read as snk trees (text or binary).
 #pragma once

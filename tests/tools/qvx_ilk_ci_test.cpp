@@ -83,7 +83,7 @@ TEST(QvxIlkCheck, ExitStatusWithAndWithoutStrict) {
     EXPECT_EQ(strict.status, c.strictStatus) << c.name << "\n" << strict.out;
     EXPECT_EQ(strict.out, plain.out) << c.name;
   }
-  EXPECT_EQ(RunIlk({"check", "--strict"}).status, 0) << "the example has no warning";
+  EXPECT_EQ(RunIlk({"--config", qvx_test::kExampleCfg, "check", "--strict"}).status, 0) << "the example has no warning";
 }
 
 TEST(QvxIlkCheck, JsonHasEveryReportInOrderWithItsPlaceAndKey) {
@@ -122,14 +122,14 @@ TEST(QvxIlkCheck, JsonHasEveryReportInOrderWithItsPlaceAndKey) {
 
   // A binary configuration has no lines, so its reports name only the file.
   const std::string binary = dir.Path("faulty.bin");
-  ASSERT_EQ(RunIlk({"cat", "--to", "binary", "-o", binary, faulty}).status, 0);
+  ASSERT_EQ(RunIlk({"--config", qvx_test::kExampleCfg, "--root", dir.Path(), "cat", "--to", "binary", "-o", binary, faulty}).status, 0);
   const nlohmann::json unplaced = nlohmann::json::parse(RunIlk({"--config", binary, "--json", "check"}).out);
   ASSERT_EQ(unplaced.size(), 2u);
   EXPECT_EQ(unplaced[0]["file"], binary);
   for (const char *field : {"line", "column", "key"}) EXPECT_TRUE(unplaced[0][field].is_null()) << unplaced[0];
   EXPECT_EQ(unplaced[0]["message"], reports[0]["message"]);
 
-  const qvx_test::IlkResult clean = RunIlk({"--json", "check"});
+  const qvx_test::IlkResult clean = RunIlk({"--config", qvx_test::kExampleCfg, "--json", "check"});
   EXPECT_EQ(clean.status, 0) << clean.err;
   EXPECT_EQ(nlohmann::json::parse(clean.out), nlohmann::json::array());
 }

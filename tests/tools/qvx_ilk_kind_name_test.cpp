@@ -84,7 +84,7 @@ TEST(QvxIlkKindName, NewTakesTheNameOrTheDescriptionInAnyCase) {
   int fileNo = 0;  // names that differ only in case are one file on Windows
   for (const auto &c : cases) {
     const std::string path = dir.Path("new" + std::to_string(fileNo++) + ".bank");
-    const qvx_test::IlkResult result = RunIlk({"new", c.kind, path});
+    const qvx_test::IlkResult result = RunIlk({"--config", qvx_test::kExampleCfg, "--root", dir.Path(), "new", c.kind, path});
     EXPECT_EQ(result.status, c.status) << c.kind << ": " << result.err;
     EXPECT_EQ(qvx_test::FileExists(path), c.status == 0) << c.kind;
     if (c.status == 0) {

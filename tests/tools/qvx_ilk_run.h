@@ -1,14 +1,22 @@
-// qvx-ilk run as a user runs it: the program beside the test program, started through the shell
-// with its input empty, judged by its exit status and what it printed on each stream.
-//
-//   const qvx_test::IlkResult result = qvx_test::RunIlk({"list"});
-//   EXPECT_EQ(result.status, 0) << result.err;
+// Running qvx-ilk as a user runs it, for the tests of tests/tools: the program beside the test,
+// started through the shell, judged by what it prints and its exit status.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace qvx_test {
+
+extern const std::string kExample;     // examples/editor in the source tree
+extern const std::string kExampleCfg;  // its configuration
+// The example's classification, in the order detect walks the tree: path from the project
+// root, and kind ("-": none).
+constexpr int kExampleFileCnt = 42;
+extern const char *const kExampleKinds[kExampleFileCnt][2];
+
+// A configuration with one kind, "Note" (*.txt, known by its path, creates nothing).
+extern const char kNoteCfg[];
 
 struct IlkResult {
   int status;  // the exit status; -1 when the program did not exit by itself
@@ -16,10 +24,25 @@ struct IlkResult {
   std::string err;
 };
 
-// Runs qvx-ilk with args in the folder cwd (empty: the current one).
+struct RunOptions {
+  std::string cwd;    // empty: the test's own working folder
+  std::string input;  // the standard input's bytes (none: empty input)
+  std::string outTo;  // where the standard output goes (empty: caught in IlkResult::out)
+};
+
+IlkResult RunIlk(const std::vector<std::string> &args, const RunOptions &options);
+// In the folder cwd (empty: the current one), with an empty input.
 IlkResult RunIlk(const std::vector<std::string> &args, const std::string &cwd = std::string());
 
 bool Has(const std::string &text, const std::string &part);
 std::vector<std::string> Lines(const std::string &text);
+// The kind that detect printed for each path.
+std::map<std::string, std::string> KindsOf(const std::string &out);
+void Copy(const std::string &from, const std::string &to);
+// The example (configuration, templates, assets) copied into folder.
+void CopyExample(const std::string &folder);
+// A shell word that holds arg as it is (for the platform's command line).
+std::string Quoted(const std::string &arg);
+std::string IlkProgram();
 
 }  // namespace qvx_test

@@ -1,10 +1,11 @@
-// qvx-ilk as a user runs it: the program beside this one, started through the shell, judged by
-// what it prints and its exit status. On the shipped example and on small configurations and
+// qvx-ilk's commands as a user runs them, on the shipped example and on small configurations and
 // documents in temporary folders.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,31 +16,15 @@
 #include "qvx_ilk_run.h"
 #include "qvx_test_files.h"
 
+#if !defined(_WIN32)
+#  include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kExample = QVX_EXAMPLE_DIR;
-
+using namespace qvx_test;
 using Result = qvx_test::IlkResult;
-using qvx_test::Has;
-using qvx_test::Lines;
-using qvx_test::RunIlk;
-
-// The kind that detect printed for each path.
-std::map<std::string, std::string> KindsOf(const std::string &out) {
-  std::map<std::string, std::string> kinds;
-  for (const std::string &line : Lines(out)) {
-    const std::size_t tab = line.find('\t');
-    kinds[line.substr(0, tab)] = tab == std::string::npos ? std::string("<no tab>") : line.substr(tab + 1);
-  }
-  return kinds;
-}
-
-void Copy(const std::string &from, const std::string &to) {
-  fs::create_directories(fs::u8path(to).parent_path());
-  ASSERT_TRUE(qvx_test::WriteFile(to, qvx_test::ReadFile(from))) << to;
-}
 
 std::string Replaced(std::string text, const std::string &from, const std::string &to) {
   const std::size_t at = text.find(from);
@@ -47,51 +32,16 @@ std::string Replaced(std::string text, const std::string &from, const std::strin
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-// The example's classification, in the order detect walks the tree.
-const char *const kExampleKinds[][2] = {
-    {"assets/anims/idle.anim", "-"},  // its skeleton is not a .skel
-    {"assets/anims/run.anim", "Animation"},
-    {"assets/anims/walk.anim", "Animation"},  // binary
-    {"assets/audio/ambient.bank", "Sound bank"},
-    {"assets/audio/weapons.bank", "Sound bank"},  // binary
-    {"assets/docs/README.md", "-"},
-    {"assets/levels/backup/lvl_castle_old.level", "Level"},
-    {"assets/levels/lvl_castle.level", "Level"},
-    {"assets/levels/lvl_forest.level", "Level"},  // binary
-    {"assets/levels/test_map.level", "-"},        // its name does not start with "lvl_"
-    {"assets/loc/de.loc", "Localisation table"},
-    {"assets/loc/en.loc", "Localisation table"},
-    {"assets/loc/fr.loc", "Localisation table"},  // broken, but known by its folder alone
-    {"assets/maps/arena.level", "-"},             // a level outside levels/
-    {"assets/materials/blood.mat", "Decal material"},
-    {"assets/materials/brick.mat", "Material"},
-    {"assets/materials/glass.mat", "Material"},
-    {"assets/materials/grass.mat", "Terrain material"},
-    {"assets/materials/old.mat", "-"},       // shading is a number
-    {"assets/materials/scorch.mat", "Material"},  // a decal without its projection
-    {"assets/materials/swamp.mat", "Material"},   // a terrain with three layers
-    {"assets/meshes/barrel.mesh", "Mesh"},
-    {"assets/meshes/barrel.mesh.bak", "-"},
-    {"assets/meshes/crate.mesh", "Mesh"},  // binary
-    {"assets/meshes/skeleton.mesh", "-"},  // header/kind is "skeleton"
-    {"assets/meshes/tree.mesh", "Mesh"},
-    {"assets/meshes/wall.mesh", "-"},  // not a snk document
-    {"assets/particles/fire.psys", "Particle system"},
-    {"assets/particles/smoke.psys", "Particle system"},
-    {"assets/particles/sparks.psys", "-"},  // duration is an int
-    {"assets/scripts/ai/patrol.lua", "Script"},
-    {"assets/scripts/door.lua", "Script"},
-    {"assets/shaders/notes.md", "-"},
-    {"assets/shaders/water.glsl", "Shader"},
-    {"assets/sounds/door.wav", "Sound"},
-    {"assets/sounds/music.ogg", "-"},
-    {"assets/sounds/step.wav", "Sound"},
-    {"assets/textures/brick.png", "Texture"},
-    {"assets/textures/grass.png", "Texture"},
-    {"assets/textures/logo.jpg", "-"},
-    {"assets/textures/readme.txt", "-"},
-    {"assets/ui/button.png", "-"},  // textures live under textures/
-};
+// The example's configuration, with the project root somewhere else.
+std::vector<std::string> At(const std::string &root, std::vector<std::string> args) {
+  args.insert(args.begin(), {"--config", kExampleCfg, "--root", root});
+  return args;
+}
+
+std::vector<std::string> Example(std::vector<std::string> args) {
+  args.insert(args.begin(), {"--config", kExampleCfg});
+  return args;
+}
 
 TEST(QvxIlkDetect, ClassifiesTheWholeExample) {
   const Result text = RunIlk({"detect", "assets"}, kExample);
@@ -141,15 +91,78 @@ TEST(QvxIlkDetect, AMissingPathIsAnErrorAndTheOthersAreStillListed) {
   EXPECT_EQ(KindsOf(result.out).at("assets/sounds/step.wav"), "Sound");
 }
 
+TEST(QvxIlkDetect, AFileThatAKindCannotReadIsUnclaimedWithAWarning) {
+  qvx_test::TempDir dir;
+  const std::string meshes = dir.Path("assets/meshes");
+  fs::create_directories(fs::u8path(meshes));
+  Copy(kExample + "/assets/meshes/barrel.mesh", meshes + "/good.mesh");
+  ASSERT_TRUE(qvx_test::WriteFile(meshes + "/broken.mesh", "name = \"x\"\nbounds = 1 2 3 )\n"));
+  {
+    // One byte over the limit that holds for every read; sparse, so it costs no disk.
+    std::ofstream big(fs::u8path(meshes + "/big.mesh"), std::ios::binary);
+  }
+  fs::resize_file(fs::u8path(meshes + "/big.mesh"), 64u * 1024 * 1024 + 1);
+  struct Row {
+    std::string file;
+    std::string says;
+  };
+  std::vector<Row> rows = {
+      {"big.mesh", "big.mesh: warning: No kind claims this file, since it could not be read: "},
+      {"broken.mesh", "broken.mesh:2:16: warning: No kind claims this file, since it could not be read: "},
+  };
+#if !defined(_WIN32)
+  fs::create_symlink("loop_b.mesh", fs::u8path(meshes + "/loop_a.mesh"));
+  fs::create_symlink("loop_a.mesh", fs::u8path(meshes + "/loop_b.mesh"));
+  rows.push_back({"loop_a.mesh", "loop_a.mesh: warning: No kind claims this file, since it could not be read: "
+                                 "Cannot open \"assets/meshes/loop_a.mesh\": Too many levels of symbolic links."});
+  rows.push_back({"loop_b.mesh", "loop_b.mesh: warning: "});
+  ASSERT_TRUE(qvx_test::WriteFile(meshes + "/locked.mesh", "name = \"x\"\n"));
+  fs::permissions(fs::u8path(meshes + "/locked.mesh"), fs::perms::none);
+  // Root reads it all the same (CI runs as root): the file then reads, and is merely unclaimed.
+  const bool asRoot = geteuid() == 0;
+  if (!asRoot) rows.push_back({"locked.mesh", "locked.mesh: warning: "});
+  if (asRoot) std::printf("[ note ] running as root: the row of a file without read permission is left out\n");
+  const std::size_t readable = asRoot ? 1 : 0;
+#else
+  const std::size_t readable = 0;
+#endif
+  const Result result = RunIlk(At(dir.Path(), {"detect", "assets/meshes"}), dir.Path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  for (const Row &row : rows) {
+    EXPECT_EQ(KindsOf(result.out)["assets/meshes/" + row.file], "-") << row.file;
+    EXPECT_TRUE(Has(result.err, "assets/meshes/" + row.says)) << row.file << " in:\n" << result.err;
+  }
+  EXPECT_EQ(KindsOf(result.out)["assets/meshes/good.mesh"], "Mesh");
+  EXPECT_TRUE(Has(result.err, "files, 1 claimed, " + std::to_string(rows.size() + readable) + " unclaimed (" +
+                                  std::to_string(rows.size()) + " could not be read)"))
+      << result.err;
+
+#if defined(_WIN32)
+  // Typed with backslashes, the path reaches the module with '/', as the editor hands it over.
+  const Result typed = RunIlk(At(dir.Path(), {"detect", "assets\\meshes\\big.mesh"}), dir.Path());
+  EXPECT_TRUE(Has(typed.err, "assets\\meshes\\big.mesh: warning: ")) << typed.err;
+  EXPECT_TRUE(Has(typed.err, "\"assets/meshes/big.mesh\" is larger than the limit")) << typed.err;
+#endif
+
+  // name and cat show the real error, where it is.
+  const Result name = RunIlk(At(dir.Path(), {"name", "assets/meshes/broken.mesh"}), dir.Path());
+  EXPECT_EQ(name.status, 1);
+  EXPECT_TRUE(Has(name.err, "assets/meshes/broken.mesh:2:16: error: ")) << name.err;
+  EXPECT_FALSE(Has(name.err, "No kind claims")) << name.err;
+  const Result big = RunIlk(At(dir.Path(), {"cat", "assets/meshes/big.mesh"}), dir.Path());
+  EXPECT_EQ(big.status, 1);
+  EXPECT_TRUE(Has(big.err, "big.mesh\" is larger than the limit of 67108864 bytes.")) << big.err;
+}
+
 TEST(QvxIlkList, ListsEveryKindWithWhatItCreates) {
-  const Result text = RunIlk({"list"});
+  const Result text = RunIlk(Example({"list"}));
   ASSERT_EQ(text.status, 0) << text.err;
   const std::vector<std::string> lines = Lines(text.out);
   ASSERT_EQ(lines.size(), 14u) << text.out;
   EXPECT_EQ(lines[0].rfind("NAME                KIND  ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[13].rfind("localisation-table  Localisation table  ", 0), 0u) << lines[13];
 
-  const Result json = RunIlk({"--json", "list"});
+  const Result json = RunIlk(Example({"--json", "list"}));
   ASSERT_EQ(json.status, 0) << json.err;
   const nlohmann::json list = nlohmann::json::parse(json.out);
   ASSERT_EQ(list.size(), 13u);
@@ -170,23 +183,23 @@ TEST(QvxIlkList, ListsEveryKindWithWhatItCreates) {
 
 TEST(QvxIlkNew, CreatesDocumentsThatDetectionRecognises) {
   qvx_test::TempDir dir;
-  const std::string texture = dir.Path("textures/wall.png");
-  fs::create_directories(fs::u8path(dir.Path("textures")));
+  const std::string texture = dir.Path("assets/textures/wall.png");
+  fs::create_directories(fs::u8path(dir.Path("assets/textures")));
   struct Case {
     const char *kind;
     std::string path;
   };
   const Case cases[] = {{"Texture", texture}, {"Material", dir.Path("rock.mat")}, {"Mesh", dir.Path("box.mesh")}};
   for (const Case &c : cases) {
-    const Result result = RunIlk({"new", c.kind, c.path});
+    const Result result = RunIlk(At(dir.Path(), {"new", c.kind, c.path}));
     EXPECT_EQ(result.status, 0) << c.kind << ": " << result.err;
     EXPECT_EQ(result.err, "") << c.kind;
-    const Result detect = RunIlk({"detect", c.path});
+    const Result detect = RunIlk(At(dir.Path(), {"detect", c.path}));
     EXPECT_EQ(KindsOf(detect.out)[c.path], c.kind) << detect.err;
   }
   EXPECT_EQ(qvx_test::ReadFile(texture), qvx_test::ReadFile(kExample + "/res/templates/texture.png"));
   EXPECT_TRUE(Has(qvx_test::ReadFile(dir.Path("rock.mat")), "\"opaque\""));
-  const Result mesh = RunIlk({"cat", dir.Path("box.mesh")});
+  const Result mesh = RunIlk(At(dir.Path(), {"cat", dir.Path("box.mesh")}));
   EXPECT_TRUE(Has(mesh.out, "\"new_mesh\"")) << mesh.out << mesh.err;
   EXPECT_FALSE(Has(qvx_test::ReadFile(dir.Path("box.mesh")), "new_mesh =")) << "the mesh template is binary";
 }
@@ -195,26 +208,20 @@ TEST(QvxIlkNew, RefusesAnExistingFileUnlessForced) {
   qvx_test::TempDir dir;
   const std::string path = dir.Path("rock.mat");
   ASSERT_TRUE(qvx_test::WriteFile(path, "keep me\n"));
-  const Result refused = RunIlk({"new", "Material", path});
+  const Result refused = RunIlk(At(dir.Path(), {"new", "Material", path}));
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(Has(refused.err, "rock.mat: error: The file exists already")) << refused.err;
   EXPECT_EQ(qvx_test::ReadFile(path), "keep me\n");
 
-  const Result forced = RunIlk({"new", "Material", path, "--force"});
+  const Result forced = RunIlk(At(dir.Path(), {"new", "Material", path, "--force"}));
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_TRUE(Has(qvx_test::ReadFile(path), "\"opaque\""));
 }
 
 TEST(QvxIlkNew, NamesTheKindsWhenTheKindIsUnknownOrCreatesNothing) {
   qvx_test::TempDir dir;
-  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("cfg.snk"), R"(
-module_array = { name = "quorvex_gui_stdilk" ident_array = { ident = "ilk_multi" } { ident = "ilk_path" } }
-root = { ident = "ilk_multi" param = { child_array = {
-    ident = "ilk_path"
-    param = { desc = "Note" path_pat = "*.txt" node_ident = "node_generic" node_param = {} }
-} } }
-)"));
-  const Result unknown = RunIlk({"new", "Meshes", dir.Path("x.mesh")});
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("cfg.snk"), kNoteCfg));
+  const Result unknown = RunIlk(At(dir.Path(), {"new", "Meshes", dir.Path("x.mesh")}));
   EXPECT_EQ(unknown.status, 1);
   EXPECT_TRUE(Has(unknown.err, "No kind is called \"Meshes\"")) << unknown.err;
   EXPECT_TRUE(Has(unknown.err, "\"Mesh\"")) << unknown.err;
@@ -249,10 +256,10 @@ TEST(QvxIlkName, SettingANameKeepsCommentsAndLayout) {
   for (const char *file : {"barrel.mesh", "bom.mesh"}) {
     const std::string path = dir.Path(file);
     const std::string before = qvx_test::ReadFile(path);
-    const Result result = RunIlk({"name", path, "big \"barrel\""});
+    const Result result = RunIlk(At(dir.Path(), {"name", path, "big \"barrel\""}));
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(qvx_test::ReadFile(path), Replaced(before, "\"barrel\"", "\"big \\\"barrel\\\"\""));
-    EXPECT_EQ(RunIlk({"name", path}).out, "big \"barrel\"\n");
+    EXPECT_EQ(RunIlk(At(dir.Path(), {"name", path})).out, "big \"barrel\"\n");
   }
 }
 
@@ -261,33 +268,33 @@ TEST(QvxIlkName, SettingANameWritesABinaryDocumentInBinaryAndInsertsAMissingFiel
   const std::string binary = dir.Path("crate.mesh");
   Copy(kExample + "/assets/meshes/crate.mesh", binary);
   const std::string magic = qvx_test::ReadFile(binary).substr(0, 4);
-  ASSERT_EQ(RunIlk({"name", binary, "big_crate"}).status, 0);
+  ASSERT_EQ(RunIlk(At(dir.Path(), {"name", binary, "big_crate"})).status, 0);
   EXPECT_EQ(qvx_test::ReadFile(binary).substr(0, 4), magic);
-  EXPECT_EQ(RunIlk({"name", binary}).out, "big_crate\n");
-  EXPECT_EQ(KindsOf(RunIlk({"detect", binary}).out)[binary], "Mesh");
+  EXPECT_EQ(RunIlk(At(dir.Path(), {"name", binary})).out, "big_crate\n");
+  EXPECT_EQ(KindsOf(RunIlk(At(dir.Path(), {"detect", binary})).out)[binary], "Mesh");
 
   // The name field is made where it was missing, in a line of its own: the rest stays.
-  const std::string table = dir.Path("loc/xx.loc");
-  fs::create_directories(fs::u8path(dir.Path("loc")));
+  const std::string table = dir.Path("assets/loc/xx.loc");
+  fs::create_directories(fs::u8path(dir.Path("assets/loc")));
   ASSERT_TRUE(qvx_test::WriteFile(table, "# no language yet\nentries = { key = \"a\" text = \"b\" }\n"));
-  ASSERT_EQ(RunIlk({"name", table, "it"}).status, 0);
-  EXPECT_EQ(RunIlk({"name", table}).out, "it\n");
+  ASSERT_EQ(RunIlk(At(dir.Path(), {"name", table, "it"})).status, 0);
+  EXPECT_EQ(RunIlk(At(dir.Path(), {"name", table})).out, "it\n");
   EXPECT_EQ(qvx_test::ReadFile(table), "# no language yet\nentries = { key = \"a\" text = \"b\" }\nlanguage = \"it\"\n");
 }
 
 TEST(QvxIlkName, RefusesANameThatLosesTheKindUnlessForced) {
   qvx_test::TempDir dir;
-  const std::string path = dir.Path("levels/lvl_castle.level");
+  const std::string path = dir.Path("assets/levels/lvl_castle.level");
   Copy(kExample + "/assets/levels/lvl_castle.level", path);
   const std::string before = qvx_test::ReadFile(path);
-  const Result refused = RunIlk({"name", path, "castle"});
+  const Result refused = RunIlk(At(dir.Path(), {"name", path, "castle"}));
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(Has(refused.err, "would no longer be recognised as a \"Level\"")) << refused.err;
   EXPECT_EQ(qvx_test::ReadFile(path), before);
 
-  const Result forced = RunIlk({"name", path, "castle", "--force"});
+  const Result forced = RunIlk(At(dir.Path(), {"name", path, "castle", "--force"}));
   EXPECT_EQ(forced.status, 0) << forced.err;
-  EXPECT_EQ(KindsOf(RunIlk({"detect", path}).out)[path], "-");
+  EXPECT_EQ(KindsOf(RunIlk(At(dir.Path(), {"detect", path})).out)[path], "-");
 }
 
 TEST(QvxIlkName, RefusesWhatItCannotName) {
@@ -312,9 +319,9 @@ TEST(QvxIlkName, RefusesWhatItCannotName) {
 }
 
 TEST(QvxIlkCheck, TheExampleIsClean) {
-  const Result result = RunIlk({"check"});
+  const Result result = RunIlk(Example({"check"}));
   EXPECT_EQ(result.status, 0) << result.out;
-  EXPECT_TRUE(Has(result.out, "editor.snk: 13 kinds, 0 errors, 0 warnings\n")) << result.out;
+  EXPECT_TRUE(Has(result.out, "qvx-ilk.snk: 13 kinds, 0 errors, 0 warnings\n")) << result.out;
 }
 
 TEST(QvxIlkCheck, FindsAKindShadowedByAnEarlierSibling) {
@@ -443,15 +450,15 @@ TEST(QvxIlkCat, PrintsAndConvertsDocuments) {
   EXPECT_TRUE(Has(text.out, "name = \"crate\"\n")) << text.out;
 
   const std::string binary = dir.Path("crate.mesh");
-  ASSERT_EQ(RunIlk({"cat", "--to", "binary", "-o", binary, kExample + "/assets/meshes/crate.mesh"}).status, 0);
+  ASSERT_EQ(RunIlk(Example({"cat", "--to", "binary", "-o", binary, kExample + "/assets/meshes/crate.mesh"})).status, 0);
   EXPECT_EQ(qvx_test::ReadFile(binary), qvx_test::ReadFile(kExample + "/assets/meshes/crate.mesh"));
-  EXPECT_EQ(RunIlk({"cat", binary}).out, text.out);
+  EXPECT_EQ(RunIlk(At(dir.Path(), {"cat", binary})).out, text.out);
 
-  const Result refused = RunIlk({"cat", "-o", binary, kExample + "/assets/meshes/tree.mesh"});
+  const Result refused = RunIlk(Example({"cat", "-o", binary, kExample + "/assets/meshes/tree.mesh"}));
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(Has(refused.err, "crate.mesh: error: The file exists already")) << refused.err;
-  EXPECT_EQ(RunIlk({"cat", binary}).out, text.out);
-  EXPECT_EQ(RunIlk({"cat", "-o", binary, "--force", kExample + "/assets/meshes/tree.mesh"}).status, 0);
+  EXPECT_EQ(RunIlk(At(dir.Path(), {"cat", binary})).out, text.out);
+  EXPECT_EQ(RunIlk(Example({"cat", "-o", binary, "--force", kExample + "/assets/meshes/tree.mesh"})).status, 0);
   EXPECT_TRUE(Has(qvx_test::ReadFile(binary), "\"oak_tree\""));
 }
 
@@ -482,8 +489,9 @@ TEST(QvxIlkBadInput, NamesTheFileAndTheReason) {
       {{"--config", dir.Path("none.snk"), "list"}, {"none.snk", "error"}},
       {{"--config", moduleCfg("a.snk", "text.so"), "list"}, {"a.snk:1:", "text.so: cannot load the module: "}},
       {{"--config", moduleCfg("b.snk", noEntrance), "list"}, {"b.snk:1:", "exports no Quorvex_Module_Entrance"}},
-      {{"--module", dir.Path("text.so"), "list"}, {"editor.snk:", "text.so: cannot load the module: "}},
-      {{"cat", "-o", dir.Path("no/such/folder/x.mesh"), kExample + "/assets/meshes/tree.mesh"}, {"x.mesh", "error"}},
+      {Example({"--module", dir.Path("text.so"), "list"}), {"qvx-ilk.snk:", "text.so: cannot load the module: "}},
+      {Example({"cat", "-o", dir.Path("no/such/folder/x.mesh"), kExample + "/assets/meshes/tree.mesh"}),
+       {"x.mesh", "error"}},
   };
   for (const auto &c : cases) {
     const Result result = RunIlk(c.args);

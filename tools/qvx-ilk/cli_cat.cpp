@@ -60,8 +60,11 @@ int RunCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
                   "The file exists already and is left as it is; give --force to replace it.", args.out);
     return qvx_CliExitFailed;
   }
+  std::string rel;
+  if (!qvx_CliRelForModule(ctx, args.file, rel)) return qvx_CliExitFailed;
   qvx_CCliDoc doc;
-  if (!qvx_CliReadDoc(ctx, args.file, doc, false)) {
+  // The program's own reads and writes go by absolute paths: the project root does not move them.
+  if (!qvx_CliReadDoc(ctx, qvx_CliAbsPath(args.file), doc, false)) {
     if (doc.ident.known)
       qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_cat.not_read",
                     "The document does not read without errors, so nothing is written.", args.file);
@@ -79,8 +82,9 @@ int RunCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
   qvx_CUtilSaveRules rules;
   rules.replaceExisting = args.force;
   if (IsSameFile(args.file, args.out)) rules.expected = doc.ident;
-  return qvx_CliWriteDoc(ctx, args.out, rules, doc.chunk.Get(), format, args.file) ? qvx_CliExitOk
-                                                                                      : qvx_CliExitFailed;
+  return qvx_CliWriteDoc(ctx, qvx_CliAbsPath(args.out), rules, doc.chunk.Get(), format, args.file)
+             ? qvx_CliExitOk
+             : qvx_CliExitFailed;
 }
 
 }  // namespace

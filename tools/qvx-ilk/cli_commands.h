@@ -8,12 +8,21 @@
 
 #include "cli_context.h"
 #include "save/cli_save_overrides.h"
+#include "walk/cli_walk.h"
 
 struct qvx_CCliDetectArgs {
   std::vector<std::string> paths;
   bool all = false;  // every leaf kind that claims a file, not only the root's answer
+  std::string filesFrom;  // a list of paths after those given; "-": the standard input
+  bool nul = false;       // the list and the output separate with zero bytes
+  bool failUnclaimed = false;
+  qvx_CCliWalkOptions walk;
 };
 int qvx_CliDetect(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args);
+
+// A report's location (a path as handed to the module, maybe with ":LINE:COLUMN") with that
+// path replaced by the one the user wrote; other locations as they are.
+std::string qvx_CliRelocated(const std::string &location, const std::string &rel, const std::string &shown);
 
 int qvx_CliList(qvx_CCliContext &ctx);
 

@@ -24,3 +24,12 @@ bool qvx_CliExists(const std::string &path) {
   std::error_code error;
   return std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::u8path(path), error));
 }
+
+bool qvx_CliRelForModule(qvx_CCliContext &ctx, const std::string &typed, std::string &rel) {
+  if (ctx.project->RelOf(typed, rel) && !rel.empty()) return true;
+  qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_context.outside_root",
+                "The path lies outside the project root [1], where the editor cannot reach it; give --root to work "
+                "on another folder.",
+                typed, ctx.project->GetRoot());
+  return false;
+}

@@ -1,6 +1,7 @@
-// What every command of qvx-ilk works with: the loaded editor session, the program's message
-// handler (which keeps every report, so that a command can tell whether one of its steps
-// reported an error), the --json choice, and the exit statuses.
+// What every command of qvx-ilk works with: the loaded editor session, the project (its root,
+// which every path handed to the module is relative to), the program's message handler (which
+// keeps every report, so that a command can tell whether one of its steps reported an error),
+// the output choices, and the exit statuses.
 //
 // A command reports its own failures as messages, in the same compiler form as the host's
 // reports, located by the file concerned, and answers its exit status.
@@ -10,6 +11,7 @@
 
 #include "cli_msg_handler.h"
 #include "editor/editor_session.h"
+#include "project/cli_project.h"
 #include "quorvex_util/util_str.h"
 
 constexpr int qvx_CliExitOk = 0;
@@ -22,6 +24,9 @@ struct qvx_CCliContext {
   qvx_CCliMsgHandler *handler;
   bool json;
   double cfgSeconds;  // how long loading the configuration took
+  const qvx_CCliProject *project;
+  bool jsonLines;
+  bool quiet;  // no summary
 };
 
 inline std::string qvx_CliStdOf(const qvx_CUtilStr &str) {
@@ -40,7 +45,11 @@ void qvx_CliReport(qvx_CCliContext &ctx, int severity, const char *ident, const 
 // The number of errors reported so far, for a command to tell whether a step of its failed.
 inline int qvx_CliErrorCnt(const qvx_CCliContext &ctx) { return ctx.handler->GetCnt(qvx_UtilMsgSevError); }
 
-// path made absolute against the working folder, with '/' between steps: the form in which the
-// editor hands paths to its ilks.
+// path made absolute against the working folder, with '/' between steps: how the program opens
+// and writes files of its own, which the project root must not redirect.
 std::string qvx_CliAbsPath(const std::string &path);
+
+// The path from the project root of a path that the user wrote, for the module; reports an
+// error that names the root, and answers false, when the path lies outside it.
+bool qvx_CliRelForModule(qvx_CCliContext &ctx, const std::string &typed, std::string &rel);
 bool qvx_CliExists(const std::string &path);

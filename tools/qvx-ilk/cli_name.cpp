@@ -212,7 +212,10 @@ bool IsKindsNameField(qvx_CGuiInterfIlk *kind, qvx_CUtilSnkChunk *root, const Na
   return read == mark;
 }
 
-int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIlk *kind, qvx_CCliDoc &doc) {
+// openPath: the file as the program opens and saves it (absolute: the project root does not
+// redirect it); reports and output name it as the user wrote it.
+int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIlk *kind, qvx_CCliDoc &doc,
+            const std::string &openPath) {
   const std::string &file = args.file;
   NamePath path;
   const bool pathKnown = FindNamePath(kind, path);
@@ -275,7 +278,7 @@ int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIl
   const qvx_CUtilSaveRules rules = qvx_CliRulesOf(doc);
   bool saved;
   if (isText) {
-    saved = qvx_CliSave(ctx, file, rules, [&](qvx_CUtilStream &out) {
+    saved = qvx_CliSave(ctx, openPath, rules, [&](qvx_CUtilStream &out) {
       out.Write(bytes, static_cast<int>(edit.start));
       out.Write(edit.text.data(), static_cast<int>(edit.text.size()));
       out.Write(bytes + edit.end, static_cast<int>(text.size - edit.end));
@@ -283,7 +286,7 @@ int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIl
   } else {
     // The tree holds everything; its bytes are not needed for the rewrite.
     doc.DropBytes();
-    saved = qvx_CliWriteDoc(ctx, file, rules, doc.chunk.Get(), doc.format, file);
+    saved = qvx_CliWriteDoc(ctx, openPath, rules, doc.chunk.Get(), doc.format, file);
   }
   if (!saved) return qvx_CliExitFailed;
   if (replaced.empty())
@@ -294,15 +297,36 @@ int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIl
 }
 
 int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
-  const qvx_CUtilPtr<qvx_CGuiInterfIlk> kind =
-      ctx.session->GetRoot()->DetectByPath(qvx_CliStrOf(qvx_CliAbsPath(args.file)));
+  std::string rel;
+  if (!qvx_CliRelForModule(ctx, args.file, rel)) return qvx_CliExitFailed;
+  const std::string openPath = qvx_CliAbsPath(args.file);
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> kind;
+  qvx_CUtilMsg unread;
+  bool wasUnread = false;
+  {
+    qvx_CUtilSilencedKeeper keeper;
+    kind = ctx.session->GetRoot()->DetectByPath(qvx_CliStrOf(rel));
+    if (!kind && keeper.HasKept()) {
+      unread = keeper.GetMsg();
+      wasUnread = true;
+    }
+  }
   if (!kind) {
-    if (!qvx_CliExists(args.file))
+    if (!qvx_CliExists(args.file)) {
       qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_name.no_such_file", "There is no such file.",
                     args.file);
-    else
+    } else if (wasUnread) {
+      // The reason the kinds were silent about, where the reading failed.
+      qvx_CUtilMsg located(unread.m_ident.GetStr(), "[1]");
+      located.AddInfo(qvx_CliStrOf(qvx_CliRelocated(qvx_CliStdOf(unread.GetLocation()), rel, args.file)));
+      located.AddInfo(unread.FormatText());
+      qvx_CUtilMsgHandler::ReportTo(ctx.handler, qvx_UtilMsgSevError, located);
+      qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_name.unreadable",
+                    "The file could not be read, so no kind claims it and it has no name.", args.file);
+    } else {
       qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_name.unclaimed",
                     "No kind claims this file, so it has no name.", args.file);
+    }
     return qvx_CliExitFailed;
   }
   if (!kind->HasChunkName()) {
@@ -311,13 +335,13 @@ int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
     return qvx_CliExitFailed;
   }
   qvx_CCliDoc doc;
-  if (!qvx_CliReadDoc(ctx, args.file, doc, args.setName)) {
+  if (!qvx_CliReadDoc(ctx, openPath, doc, args.setName)) {
     if (doc.ident.known)
       qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_name.not_read",
                     "The document does not read without errors, so its name is left alone.", args.file);
     return qvx_CliExitFailed;
   }
-  if (args.setName) return SetName(ctx, args, kind.Get(), doc);
+  if (args.setName) return SetName(ctx, args, kind.Get(), doc, openPath);
 
   const int errorsBefore = qvx_CliErrorCnt(ctx);
   const std::string name = qvx_CliStdOf(kind->GetChunkName(doc.chunk.Get()));

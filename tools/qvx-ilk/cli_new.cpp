@@ -35,6 +35,8 @@ int RunNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
                   "Kind \"[1]\" creates no new files; these do: [2].", std::string(), desc, CreatingKinds(leaves));
     return qvx_CliExitFailed;
   }
+  std::string rel;
+  if (!qvx_CliRelForModule(ctx, args.path, rel)) return qvx_CliExitFailed;
   if (qvx_CliExists(args.path) && !args.force) {
     qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.exists",
                   "The file exists already and is left as it is; give --force to replace it.", args.path);
@@ -42,7 +44,7 @@ int RunNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
   }
 
   const int errorsBefore = qvx_CliErrorCnt(ctx);
-  kind->CreateNewFile(qvx_CliStrOf(args.path));
+  kind->CreateNewFile(qvx_CliStrOf(rel));
   if (qvx_CliErrorCnt(ctx) != errorsBefore) return qvx_CliExitFailed;
   if (!qvx_CliExists(args.path)) {
     qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.not_written",
@@ -51,7 +53,7 @@ int RunNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
   }
 
   // A name that the kind's pattern does not take makes a file that the editor will not know.
-  const qvx_CUtilPtr<qvx_CGuiInterfIlk> claim = ctx.session->GetRoot()->DetectByPath(qvx_CliStrOf(qvx_CliAbsPath(args.path)));
+  const qvx_CUtilPtr<qvx_CGuiInterfIlk> claim = ctx.session->GetRoot()->DetectByPath(qvx_CliStrOf(rel));
   if (claim.Get() != kind)
     qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_new.not_recognised",
                   "The new file is recognised as [1], not as \"[2]\": its name does not fit the kind's pattern, or "

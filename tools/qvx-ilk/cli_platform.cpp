@@ -29,9 +29,22 @@ std::vector<std::string> qvx_CliUtf8Args(int argc, char **argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-void qvx_CliSetBinaryOutput() {
+void qvx_CliSetBinaryStreams() {
 #if defined(_WIN32)
+  _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
+std::FILE *qvx_CliOpenRead(const std::string &path) {
+#if defined(_WIN32)
+  const int len = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+  if (len <= 0) return nullptr;
+  std::wstring wide(static_cast<std::size_t>(len), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], len);
+  return _wfopen(wide.c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rb");
 #endif
 }

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -20,21 +22,22 @@
 #include "cli_pool_alloc.h"
 #include "cli_report_json.h"
 #include "editor/editor_session.h"
+#include "output/cli_out.h"
+#include "project/cli_project.h"
 #include "quorvex_util/util_msg.h"
 #include "save/cli_save_overrides.h"
 #include "save/cli_save_signals.h"
 
-#ifndef QVX_ILK_DEFAULT_CONFIG
-#  define QVX_ILK_DEFAULT_CONFIG "examples/editor/editor.snk"
-#endif
-
 namespace {
 
 struct GlobalArgs {
-  std::string config = QVX_ILK_DEFAULT_CONFIG;
+  std::string config;
+  std::string root;
   std::string module;
   std::vector<std::string> resFolders;
   bool json = false;
+  bool jsonLines = false;
+  bool quiet = false;
 };
 
 enum class Command { Detect, List, New, Name, Check, Cat };
@@ -60,27 +63,53 @@ int RunCommand(qvx_CCliContext &ctx, const CommandArgs &args) {
   return qvx_CliExitFailed;
 }
 
+// A failure before the session, on the error stream (check's handler may print elsewhere).
+void ReportStart(const char *ident, const char *text, const std::string &where, const std::string &fill = std::string()) {
+  qvx_CUtilMsg msg(ident, text);
+  msg.AddInfo(where.c_str());
+  msg.AddInfo(fill.c_str());
+  qvx_UtilMsgPrint(stderr, qvx_UtilMsgSevError, msg);
+}
+
+bool IsFolder(const std::string &path) {
+  std::error_code error;
+  return std::filesystem::is_directory(std::filesystem::u8path(path), error);
+}
+
 int Run(const GlobalArgs &global, const CommandArgs &args) {
   const bool check = args.command == Command::Check;
   // check prints its reports as its output: as text while they come, or as JSON at the end.
   std::FILE *printTo = check ? (global.json ? nullptr : stdout) : stderr;
   const qvx_CUtilPtr<qvx_CCliMsgHandler> handler(new qvx_CCliMsgHandler(printTo));
+  std::string cfgPath, failure;
+  if (!qvx_CliFindConfig(global.config, cfgPath, failure)) {
+    ReportStart("tools/qvx-ilk/project/cli_project.no_config", "[1]", std::string(), failure);
+    return qvx_CliExitFailed;
+  }
+  if (!global.root.empty() && !IsFolder(global.root)) {
+    ReportStart("tools/qvx-ilk/project/cli_project.no_root", "The project root is not a folder.",
+                global.root);
+    return qvx_CliExitFailed;
+  }
   int status = qvx_CliExitFailed;
   {
     // Everything the commands take from the session is released before it goes.
     qvx_CEditorSession session(handler.Get());
-    qvx_CCliContext ctx{global.config, &session, handler.Get(), global.json, 0.0};
     try {
       qvx_CEditorSessionOptions options;
       options.modulePath = global.module;
       options.resFolders = global.resFolders;
+      options.projectRoot = global.root;
       const auto start = std::chrono::steady_clock::now();
-      const bool loaded = session.Load(global.config, options);
-      ctx.cfgSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const bool loaded = session.Load(cfgPath, options);
+      const qvx_CCliProject project(session.GetProjectRoot());
+      qvx_CCliContext ctx{cfgPath, &session, handler.Get(), global.json,
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                          &project, global.jsonLines, global.quiet};
       if (check) {
         status = qvx_CliCheck(ctx, loaded, args.check);
       } else if (!loaded || qvx_CliErrorCnt(ctx) > 0) {
-        std::fprintf(stderr, "qvx-ilk: the configuration %s has errors; nothing was done\n", global.config.c_str());
+        std::fprintf(stderr, "qvx-ilk: the configuration %s has errors; nothing was done\n", cfgPath.c_str());
       } else {
         status = RunCommand(ctx, args);
       }
@@ -89,11 +118,17 @@ int Run(const GlobalArgs &global, const CommandArgs &args) {
     } catch (const std::exception &error) {
       std::fprintf(stderr, "qvx-ilk: fatal: %s\n", error.what());
     }
-    if (check && global.json) qvx_CliPrintReportsJson(session.GetCfg(), global.config, *handler);
+    if (check && global.json) qvx_CliPrintReportsJson(session.GetCfg(), cfgPath, *handler);
   }
-  std::fflush(stdout);
+  if (!qvx_CliFinishOutput()) status = qvx_CliExitFailed;
   if (status == qvx_CliExitOk && handler->GetCnt(qvx_UtilMsgSevError) > 0) status = qvx_CliExitFailed;
   return status;
+}
+
+// A usage fault that the parser cannot see, in the parser's own form.
+int UsageError(const CLI::App &app, const std::string &what) {
+  std::fprintf(stderr, "qvx-ilk: error: %s\n\n%s", what.c_str(), app.help().c_str());
+  return qvx_CliExitUsage;
 }
 
 }  // namespace
@@ -101,7 +136,7 @@ int Run(const GlobalArgs &global, const CommandArgs &args) {
 int main(int argc, char **argv) {
   qvx_CliInstallPoolAllocator();
   qvx_CliInstallSaveSignals();
-  qvx_CliSetBinaryOutput();
+  qvx_CliSetBinaryStreams();
   GlobalArgs global;
   CommandArgs args;
 
@@ -114,9 +149,14 @@ int main(int argc, char **argv) {
   app.fallthrough();
   // Paths start with '/' on Linux, and users pass them on Windows too: no "/option" forms.
   app.allow_windows_style_options(false);
-  app.add_option("--config", global.config, "The editor configuration (a snk document)")
-      ->type_name("FILE")
-      ->capture_default_str();
+  app.add_option("--config", global.config,
+                 "The editor configuration (a snk document); without it, the first qvx-ilk.snk in the working "
+                 "folder or a folder above it, else the file that QVX_ILK_CONFIG names")
+      ->type_name("FILE");
+  app.add_option("--root", global.root,
+                 "The project root, which every path handed to the module is relative to (default: the "
+                 "configuration's folder)")
+      ->type_name("DIR");
   app.add_option("--module", global.module,
                  "Load the configuration's module from this file instead (its only one, or the one of this file name)")
       ->type_name("PATH");
@@ -130,13 +170,27 @@ int main(int argc, char **argv) {
   app.set_version_flag("--version", std::string(),
                        "Print the program's version, and the build tag and version of the module it loads by default "
                        "(the one installed with it, or the --module one); needs no configuration");
+  app.add_flag("--jsonl", global.jsonLines, "JSON Lines output for detect: one object a file, each line flushed");
+  app.add_flag("--quiet", global.quiet, "No summary on the error stream");
 
   CLI::App *detect = app.add_subcommand(
       "detect", "Print the kind of every file under the paths: path, tab, kind ('-' for none); a summary goes to "
                 "the error stream");
-  detect->add_option("paths", args.detect.paths, "Files and folders (folders are walked in sorted order)")
-      ->required();
+  detect->add_option("paths", args.detect.paths, "Files and folders (folders are walked in sorted order)");
   detect->add_flag("--all", args.detect.all, "Every kind that claims each file; '*' marks the one that wins");
+  detect->add_flag("--hidden", args.detect.walk.hidden, "Walk hidden files and folders too");
+  detect->add_flag("--no-ignore", args.detect.walk.noIgnore, "Do not honour .gitignore and .ignore files");
+  detect->add_option("--exclude", args.detect.walk.excludes,
+                     "Skip what this glob takes (gitignore syntax, from the project root; repeatable)")
+      ->allow_extra_args(false)
+      ->type_name("GLOB");
+  detect->add_flag("--follow", args.detect.walk.follow, "Follow symbolic links to folders (loops are reported)");
+  detect->add_option("--files-from", args.detect.filesFrom,
+                     "Also the paths in FILE ('-': the standard input), one a line")
+      ->type_name("FILE");
+  detect->add_flag("-0,--null", args.detect.nul,
+                   "Paths in the --files-from list end with a zero byte, and so do the output's fields");
+  detect->add_flag("--fail-unclaimed", args.detect.failUnclaimed, "Exit 1 when a file is unclaimed");
   detect->callback([&args] { args.command = Command::Detect; });
 
   CLI::App *list = app.add_subcommand(
@@ -206,5 +260,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "qvx-ilk: error: %s\n\n%s", what.c_str(), app.help().c_str());
     return qvx_CliExitUsage;
   }
+  if (global.json && global.jsonLines) return UsageError(app, "--json and --jsonl exclude each other");
+  if (global.jsonLines && args.command != Command::Detect) return UsageError(app, "--jsonl is for detect only");
+  if (args.command == Command::Detect && args.detect.paths.empty() && args.detect.filesFrom.empty())
+    return UsageError(app, "detect needs paths, or --files-from");
   return Run(global, args);
 }

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "editor/editor_msg_handler.h"
 #include "editor/editor_session.h"
+#include "quorvex_util/util_file_root.h"
 #include "qvx_test_files.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kExample = QVX_EXAMPLE_DIR;
 
@@ -38,7 +42,7 @@ const char kModule[] = "module_array = { name = \"quorvex_gui_stdilk\" ident_arr
 const char kRoot[] = "root = { ident = \"ilk_multi\" param = { child_array = } }\n";
 
 TEST_F(EditorSession, TheExampleConfiguresTheEditorWhole) {
-  ASSERT_TRUE(session.Load(kExample + "/editor.snk", qvx_CEditorSessionOptions())) << Reports(*handler);
+  ASSERT_TRUE(session.Load(kExample + "/qvx-ilk.snk", qvx_CEditorSessionOptions())) << Reports(*handler);
   EXPECT_EQ(Reports(*handler), "");
   qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
   session.CollectLeaves(leaves);
@@ -51,7 +55,26 @@ TEST_F(EditorSession, TheExampleConfiguresTheEditorWhole) {
   ASSERT_TRUE(mesh);
   EXPECT_EQ(mesh->GetDesc(), "Mesh");
   EXPECT_TRUE(session.GetEnv()->GetResFinder()->HasRes("templates/texture.png"));
-  EXPECT_EQ(std::string(session.GetEnv()->GetProjectFolder().GetStr()), session.GetCfgFolder());
+  EXPECT_EQ(std::string(session.GetEnv()->GetProjectFolder().GetStr()), session.GetProjectRoot());
+  EXPECT_EQ(fs::u8path(session.GetProjectRoot()), fs::u8path(session.GetCfgFolder()));
+}
+
+TEST(EditorSessionRoot, PathsFromTheProjectRootReachTheModuleWhereverTheProgramRuns) {
+  qvx_CUtilPtr<qvx_CEditorMsgHandler> handler{new qvx_CEditorMsgHandler(nullptr)};
+  {
+    qvx_CEditorSession session{handler.Get()};
+    qvx_CEditorSessionOptions options;
+    options.projectRoot = kExample + "/assets/..";
+    ASSERT_TRUE(session.Load(kExample + "/qvx-ilk.snk", options)) << Reports(*handler);
+    EXPECT_EQ(session.GetProjectRoot(), fs::absolute(fs::u8path(kExample)).lexically_normal().generic_u8string());
+    EXPECT_EQ(std::string(qvx_CUtilFileRoot::Get()), session.GetProjectRoot());
+    // A kind that reads the file to decide, handed the path from the root.
+    const qvx_CUtilPtr<qvx_CGuiInterfIlk> mesh = session.GetRoot()->DetectByPath("assets/meshes/crate.mesh");
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->GetDesc(), "Mesh");
+    EXPECT_EQ(Reports(*handler), "");
+  }
+  EXPECT_EQ(std::string(qvx_CUtilFileRoot::Get()), "") << "the session clears the root it set";
 }
 
 TEST_F(EditorSession, AModuleOptionReplacesTheConfigurationsModule) {

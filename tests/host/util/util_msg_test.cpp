@@ -119,6 +119,41 @@ TEST(UtilSilentMsgEval, TheInnermostEvaluatorRecords) {
   EXPECT_TRUE(outer.WasError());
 }
 
+TEST(UtilSilencedKeeper, KeepsTheFirstErrorThatANestedEvaluatorSilencesAndSilencesNothingItself) {
+  qvx_CUtilPtr<qvx_CEditorMsgHandler> shown(new qvx_CEditorMsgHandler(nullptr));
+  qvx_CUtilSilencedKeeper keeper;
+  shown->Report(qvx_UtilMsgSevError, MakeMsg("shown [1]", {"a.snk:1:1", "directly"}));
+  EXPECT_EQ(shown->GetRecords().size(), 1u) << "a report outside an evaluator is shown";
+  EXPECT_FALSE(keeper.HasKept());
+  {
+    qvx_CUtilSilentMsgEval eval(nullptr);
+    shown->Report(qvx_UtilMsgSevWarning, MakeMsg("a warning", {}));
+    shown->Report(qvx_UtilMsgSevError, MakeMsg("first [1]", {"b.snk:2:3", "error"}));
+    qvx_CUtilMsgHandler::ReportTo(nullptr, qvx_UtilMsgSevFatal, MakeMsg("second", {}));
+    EXPECT_TRUE(eval.WasError()) << "the evaluator still hears everything";
+  }
+  EXPECT_EQ(shown->GetRecords().size(), 1u);
+  ASSERT_TRUE(keeper.HasKept());
+  EXPECT_EQ(keeper.GetSeverity(), qvx_UtilMsgSevError);
+  EXPECT_EQ(keeper.GetMsg().GetLocation(), "b.snk:2:3");
+  EXPECT_EQ(keeper.GetMsg().FormatText(), "first error");
+}
+
+TEST(UtilSilencedKeeper, HearsOnlyEvaluatorsMadeAfterItAndTheInnermostKeeps) {
+  qvx_CUtilSilentMsgEval before(nullptr);
+  qvx_CUtilSilencedKeeper outer;
+  qvx_CUtilMsgHandler::ReportTo(nullptr, qvx_UtilMsgSevError, MakeMsg("the host's own evaluation", {}));
+  EXPECT_FALSE(outer.HasKept());
+  {
+    qvx_CUtilSilencedKeeper inner;
+    qvx_CUtilSilentMsgEval eval(nullptr);
+    qvx_CUtilMsgHandler::ReportTo(nullptr, qvx_UtilMsgSevError, MakeMsg("nested", {}));
+    EXPECT_TRUE(inner.HasKept());
+  }
+  EXPECT_FALSE(outer.HasKept());
+  EXPECT_TRUE(before.WasError());
+}
+
 TEST(EditorMsgHandler, KeepsEveryReportAndPrintsRepeatsOnce) {
   std::FILE *out = std::tmpfile();
   ASSERT_NE(out, nullptr);

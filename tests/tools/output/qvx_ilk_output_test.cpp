@@ -1,0 +1,188 @@
+// qvx-ilk's output: quoted paths in text, recoverable paths in JSON, JSON Lines streamed as files
+// are decided, failures to write, and the exit statuses that CI relies on.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "qvx_ilk_run.h"
+#include "qvx_test_files.h"
+
+#if !defined(_WIN32)
+#  include <poll.h>
+#  include <signal.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qvx_test;
+
+#if !defined(_WIN32)
+std::string FromBase64(const std::string &text) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  unsigned value = 0;
+  int bits = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    value = (value << 6) | static_cast<unsigned>(alphabet.find(c));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes += static_cast<char>((value >> bits) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+TEST(QvxIlkOutput, PathsAreQuotedInTextAndRecoverableInJson) {
+  qvx_test::TempDir dir;
+  const struct {
+    std::string name;
+    std::string text;  // as the text output prints it
+  } cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},
+      {"tab\tname.txt", "\"tab\\tname.txt\""},
+      {"new\nline.txt", "\"new\\nline.txt\""},
+      {"quote\".txt", "\"quote\\\".txt\""},
+      {"back\\slash.txt", "\"back\\\\slash.txt\""},
+      {"bad\xFF.txt", "\"bad\\377.txt\""},
+      {"bell\a.txt", "\"bell\\a.txt\""},
+  };
+  for (const auto &c : cases) ASSERT_TRUE(qvx_test::WriteFile(dir.Path(c.name), "x\n")) << c.text;
+  const std::vector<std::string> base = {"--config", kExampleCfg, "--root", dir.Path()};
+  for (const auto &c : cases) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"detect", c.name});
+    const IlkResult text = RunIlk(args, dir.Path());
+    EXPECT_EQ(text.out, c.text + "\t-\n") << c.text;
+
+    args.insert(args.begin(), "--jsonl");
+    const nlohmann::json object = nlohmann::json::parse(RunIlk(args, dir.Path()).out);
+    const std::string recovered = object.contains("path_base64") ? FromBase64(object["path_base64"]) : std::string(object["path"]);
+    EXPECT_EQ(recovered, c.name) << object;
+    if (c.name == "bad\xFF.txt") {
+      EXPECT_EQ(object["path"], "bad\xEF\xBF\xBD.txt");
+    }
+
+    args.erase(args.begin());
+    args.push_back("-0");
+    EXPECT_EQ(RunIlk(args, dir.Path()).out, c.name + std::string(1, '\0') + "-" + std::string(1, '\0')) << c.text;
+  }
+}
+
+// Reads one line from fd, waiting at most ten seconds for it.
+std::string ReadLine(int fd) {
+  std::string line;
+  char c = 0;
+  while (c != '\n') {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 10000) != 1 || read(fd, &c, 1) != 1) return line + "<no more>";
+    line += c;
+  }
+  return line;
+}
+
+TEST(QvxIlkOutput, JsonLinesArriveWhileTheListOfPathsIsStillOpen) {
+  int toIlk[2], fromIlk[2];
+  ASSERT_EQ(pipe(toIlk), 0);
+  ASSERT_EQ(pipe(fromIlk), 0);
+  const std::string program = IlkProgram();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(toIlk[0], 0);
+    dup2(fromIlk[1], 1);
+    close(toIlk[1]);
+    close(fromIlk[0]);
+    if (chdir(kExample.c_str()) != 0) _exit(98);
+    execl(program.c_str(), program.c_str(), "--jsonl", "--quiet", "detect", "--files-from", "-",
+          static_cast<char *>(nullptr));
+    _exit(99);
+  }
+  close(toIlk[0]);
+  close(fromIlk[1]);
+  const auto send = [&](const std::string &path) { return write(toIlk[1], path.data(), path.size()) == static_cast<ssize_t>(path.size()); };
+  ASSERT_TRUE(send("assets/meshes/crate.mesh\n"));
+  const std::string first = ReadLine(fromIlk[0]);
+  EXPECT_EQ(nlohmann::json::parse(first, nullptr, false),
+            nlohmann::json({{"path", "assets/meshes/crate.mesh"}, {"ilk", "Mesh"}, {"icon", "icon_mesh"}}))
+      << first;
+  ASSERT_TRUE(send("assets/textures\n"));
+  const std::string second = ReadLine(fromIlk[0]);
+  EXPECT_EQ(nlohmann::json::parse(second, nullptr, false)["ilk"], "Texture") << second;
+  close(toIlk[1]);
+  int lines = 2;
+  while (ReadLine(fromIlk[0]).find("<no more>") == std::string::npos) ++lines;
+  close(fromIlk[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(lines, 5) << "crate.mesh and the four files of textures/";
+}
+
+TEST(QvxIlkOutput, AFailedWriteIsAnErrorForEveryCommand) {
+  qvx_test::TempDir dir;
+  const std::vector<std::string> cases[] = {
+      {"detect", "assets"},        {"--jsonl", "detect", "assets"}, {"--json", "detect", "assets"},
+      {"list"},                    {"--json", "list"},             {"name", "assets/meshes/crate.mesh"},
+      {"check"},                   {"cat", "assets/meshes/crate.mesh"},
+  };
+  for (const std::vector<std::string> &args : cases) {
+    RunOptions options;
+    options.cwd = kExample;
+    options.outTo = "/dev/full";
+    const IlkResult result = RunIlk(args, options);
+    EXPECT_EQ(result.status, 1) << args[0] << " " << args[1 % args.size()];
+    EXPECT_TRUE(Has(result.err, "<standard output>: error: The output cannot be written: No space left on device."))
+        << result.err;
+  }
+}
+#endif
+
+TEST(QvxIlkOutput, JsonIsOneArrayOfTheSameObjects) {
+  const IlkResult json = RunIlk({"--json", "detect", "assets/meshes", "assets/nothing.mesh"}, kExample);
+  EXPECT_EQ(json.status, 1) << "the missing path";
+  const nlohmann::json list = nlohmann::json::parse(json.out);
+  ASSERT_EQ(list.size(), 6u) << json.out;
+  EXPECT_EQ(list[0], nlohmann::json({{"path", "assets/meshes/barrel.mesh"}, {"ilk", "Mesh"}, {"icon", "icon_mesh"}}));
+  EXPECT_TRUE(list[5]["read_error"].get<std::string>().find("wall.mesh:2:1: warning: ") != std::string::npos) << list[5];
+  const IlkResult empty = RunIlk({"--json", "detect", "--exclude", "*", "assets"}, kExample);
+  EXPECT_EQ(nlohmann::json::parse(empty.out), nlohmann::json::array());
+}
+
+TEST(QvxIlkOutput, ExitStatusesForCi) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"detect", "assets/textures/brick.png"}, 0},
+      {{"detect", "--fail-unclaimed", "assets/textures/brick.png"}, 0},
+      {{"detect", "assets/textures"}, 0},                        // unclaimed files
+      {{"detect", "--fail-unclaimed", "assets/textures"}, 1},
+      {{"detect", "assets/meshes/wall.mesh"}, 0},                // unreadable: a warning
+      {{"detect", "--fail-unclaimed", "assets/meshes/wall.mesh"}, 1},
+      {{"detect", "assets/nothing.mesh"}, 1},                    // an error
+      {{"detect"}, 2},                                           // no paths
+      {{"--jsonl", "list"}, 2},
+      {{"--json", "--jsonl", "detect", "assets"}, 2},
+  };
+  for (const auto &c : cases) {
+    const IlkResult result = RunIlk(c.args, kExample);
+    EXPECT_EQ(result.status, c.status) << c.args.back() << ": " << result.err;
+  }
+  const IlkResult quiet = RunIlk({"--quiet", "detect", "assets/textures"}, kExample);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(Lines(quiet.out).size(), 4u);
+  EXPECT_TRUE(Has(RunIlk({"detect", "assets/textures"}, kExample).err, "4 files, 2 claimed, 2 unclaimed"));
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// qvx-ilk's project: paths handed to the module are relative to the project root, so a tree
+// classifies the same wherever it lies and from wherever the program runs; the configuration is
+// found as documented; paths outside the root are refused.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "qvx_ilk_run.h"
+#include "qvx_test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qvx_test;
+
+// The kinds detect printed, by path from the project root: each printed path loses prefix.
+std::map<std::string, std::string> KindsByRel(const IlkResult &result, const std::string &prefix) {
+  std::map<std::string, std::string> kinds;
+  for (const auto &entry : KindsOf(result.out)) {
+    EXPECT_EQ(entry.first.compare(0, prefix.size(), prefix), 0) << entry.first;
+    kinds[entry.first.substr(prefix.size())] = entry.second;
+  }
+  return kinds;
+}
+
+void SetEnv(const char *name, const std::string &value) {
+#if defined(_WIN32)
+  _putenv_s(name, value.c_str());
+#else
+  if (value.empty())
+    unsetenv(name);
+  else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+// The environment variable set for one test, and unset after it.
+class CfgEnv {
+ public:
+  explicit CfgEnv(const std::string &value) { SetEnv("QVX_ILK_CONFIG", value); }
+  ~CfgEnv() { SetEnv("QVX_ILK_CONFIG", std::string()); }
+};
+
+TEST(QvxIlkProject, ATreeClassifiesTheSameWhereverItLiesAndWhereverTheProgramRuns) {
+  // Under a folder called "textures", which a pattern on absolute paths would take.
+  qvx_test::TempDir dir;
+  const std::string project = dir.Path("textures/proj");
+  CopyExample(project);
+  std::map<std::string, std::string> expected;
+  for (const auto &entry : kExampleKinds) expected[entry[0]] = entry[1];
+
+  const struct {
+    const char *how;
+    std::vector<std::string> args;
+    std::string cwd;
+    std::string prefix;
+  } cases[] = {
+      {"inside the tree, its configuration found there", {"detect", "assets"}, project, ""},
+      {"in a folder of the tree, the configuration found above", {"detect", "../../assets"},
+       project + "/assets/meshes", "../../"},
+      {"outside, with another configuration and --root", {"--config", kExampleCfg, "--root", "textures/proj", "detect",
+       "textures/proj/assets"}, dir.Path(), "textures/proj/"},
+  };
+  for (const auto &c : cases) {
+    const IlkResult result = RunIlk(c.args, c.cwd);
+    EXPECT_EQ(result.status, 0) << c.how << ": " << result.err;
+    EXPECT_EQ(KindsByRel(result, c.prefix), expected) << c.how;
+  }
+
+  // A texture pattern wants a folder before textures/: at the top of the project it takes none.
+  fs::create_directories(fs::u8path(project + "/textures"));
+  Copy(kExample + "/assets/textures/brick.png", project + "/textures/top.png");
+  EXPECT_EQ(KindsOf(RunIlk({"detect", "textures/top.png"}, project).out)["textures/top.png"], "-");
+}
+
+TEST(QvxIlkProject, TheConfigurationIsGivenFoundAboveOrNamedByTheEnvironment) {
+  qvx_test::TempDir dir;
+  const std::string project = dir.Path("proj");
+  CopyExample(project);
+  fs::create_directories(fs::u8path(dir.Path("elsewhere")));
+  // A configuration that loads but knows one kind only, to tell which one was used.
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("one.snk"), kNoteCfg));
+  const struct {
+    const char *how;
+    std::string env;
+    std::vector<std::string> args;
+    std::string cwd;
+    std::size_t kinds;  // lines of list after its head
+  } cases[] = {
+      {"found in the working folder", "", {"list"}, project, 13},
+      {"found in a folder above", "", {"list"}, project + "/assets/levels/backup", 13},
+      {"found above, before the environment's", dir.Path("one.snk"), {"list"}, project + "/assets", 13},
+      {"the environment's, when none is found", dir.Path("one.snk"), {"list"}, dir.Path("elsewhere"), 1},
+      {"--config first", "", {"--config", dir.Path("one.snk"), "list"}, project, 1},
+  };
+  for (const auto &c : cases) {
+    const CfgEnv env(c.env);
+    const IlkResult result = RunIlk(c.args, c.cwd);
+    EXPECT_EQ(result.status, 0) << c.how << ": " << result.err;
+    EXPECT_EQ(Lines(result.out).size(), c.kinds + 1) << c.how << ": " << result.out;
+  }
+
+  const IlkResult none = RunIlk({"list"}, dir.Path("elsewhere"));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_TRUE(Has(none.err, "no qvx-ilk.snk in ")) << none.err;
+  EXPECT_TRUE(Has(none.err, "elsewhere or any folder above it, and QVX_ILK_CONFIG is not set")) << none.err;
+}
+
+TEST(QvxIlkProject, PathsOutsideTheRootAreRefusedWithTheRootNamed) {
+  qvx_test::TempDir dir;
+  const std::string project = dir.Path("proj");
+  CopyExample(project);
+  Copy(kExample + "/assets/meshes/barrel.mesh", dir.Path("outside/barrel.mesh"));
+  const struct {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"detect", "../outside"}},
+      {{"detect", "../outside/barrel.mesh"}},
+      {{"name", "../outside/barrel.mesh"}},
+      {{"cat", "../outside/barrel.mesh"}},
+      {{"new", "Mesh", "../outside/new.mesh"}},
+  };
+  for (const auto &c : cases) {
+    const IlkResult result = RunIlk(c.args, project);
+    EXPECT_EQ(result.status, 1) << c.args[0];
+    EXPECT_EQ(result.out, "") << c.args[0];
+    EXPECT_TRUE(Has(result.err, "error: The path lies outside the project root ")) << result.err;
+    EXPECT_TRUE(Has(result.err, "/proj")) << result.err;
+  }
+  EXPECT_FALSE(qvx_test::FileExists(dir.Path("outside/new.mesh")));
+
+  // What the program writes itself may go anywhere.
+  const IlkResult cat = RunIlk({"cat", "-o", "../outside/copy.mesh", "assets/meshes/barrel.mesh"}, project);
+  EXPECT_EQ(cat.status, 0) << cat.err;
+  EXPECT_EQ(qvx_test::ReadFile(dir.Path("outside/copy.mesh")), RunIlk({"cat", "assets/meshes/barrel.mesh"}, project).out);
+}
+
+TEST(QvxIlkProject, NewAndNameWorkFromAnyFolderOnPathsFromTheRoot) {
+  qvx_test::TempDir dir;
+  const std::string project = dir.Path("proj");
+  CopyExample(project);
+  // From a folder inside the tree: the module is handed "assets/levels/lvl_new.level".
+  const IlkResult created = RunIlk({"new", "Level", "lvl_new.level"}, project + "/assets/levels");
+  ASSERT_EQ(created.status, 0) << created.err;
+  EXPECT_TRUE(qvx_test::FileExists(project + "/assets/levels/lvl_new.level"));
+  const IlkResult named = RunIlk({"--config", project + "/qvx-ilk.snk", "name", "proj/assets/levels/lvl_new.level",
+                               "lvl_renamed"}, dir.Path());
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(RunIlk({"name", "assets/levels/lvl_new.level"}, project).out, "lvl_renamed\n");
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// qvx-ilk's walk: ignore rules matched against git's own answers, hidden and version-control
+// folders, --exclude, links, and paths from a list.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "qvx_ilk_run.h"
+#include "qvx_test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qvx_test;
+
+// A configuration without kinds: every file is printed unclaimed, so the output lists the walk.
+std::string WalkCfg(const qvx_test::TempDir &dir) {
+  const std::string cfg = dir.Path("walk.snk");
+  EXPECT_TRUE(qvx_test::WriteFile(cfg, "module_array = { name = \"quorvex_gui_stdilk\" ident_array = { ident = "
+                                       "\"ilk_multi\" } }\nroot = { ident = \"ilk_multi\" param = { child_array = } }\n"));
+  return cfg;
+}
+
+// The paths detect printed, each without prefix.
+std::set<std::string> Walked(const IlkResult &result, const std::string &prefix) {
+  std::set<std::string> paths;
+  for (const auto &entry : KindsOf(result.out)) {
+    EXPECT_EQ(entry.second, "-") << entry.first;
+    EXPECT_EQ(entry.first.compare(0, prefix.size(), prefix), 0) << entry.first;
+    paths.insert(entry.first.substr(prefix.size()));
+  }
+  return paths;
+}
+
+void Put(const std::string &path, const std::string &bytes = "x\n") {
+  fs::create_directories(fs::u8path(path).parent_path());
+  ASSERT_TRUE(qvx_test::WriteFile(path, bytes)) << path;
+}
+
+#if !defined(_WIN32)
+// git, with nothing of this machine's or this user's settings.
+int Git(const qvx_test::TempDir &home, const std::string &args) {
+  const std::string command = "HOME=" + Quoted(home.Path()) + " XDG_CONFIG_HOME=" + Quoted(home.Path()) +
+                              " GIT_CONFIG_NOSYSTEM=1 git " + args;
+  const int raw = std::system(command.c_str());
+  return raw == -1 ? -1 : WEXITSTATUS(raw);
+}
+
+TEST(QvxIlkWalk, IgnoreRulesAgreeWithGit) {
+  qvx_test::TempDir dir, home;
+  const std::string tree = dir.Path("tree");
+  const char *const folders[] = {"",         "src",   "src/lib", "src/lib/deep", "src/cache", "build", "build/out",
+                                 "docs",     "docs/api", "docs/api/v1", "cache", "logs", "keep", "keep/sub",
+                                 "a",        "a/b",   "a/b/c",   "a/x/y/c",      "x y",     "weird[1]"};
+  const char *const files[] = {"main.c",  "main.o",   "lib.a",   "notes.txt", "debug.log", "keep.log", "README.md",
+                               "thumb.png", "data.bin", "draft~", "#tmp#",     "!bang",     "space ",   "Makefile",
+                               "out.pdf", ".DS_Store", ".env",   "x1.tmp",    "m2.tmp",    "a.TXT",    "c"};
+  std::vector<std::string> all;
+  int serial = 0;
+  for (const char *folder : folders)
+    for (const char *file : files)
+      if (++serial % 3 != 0) {
+        const std::string rel = std::string(folder).empty() ? file : std::string(folder) + "/" + file;
+        if (rel == "a/b/c") continue;  // a folder there
+        Put(tree + "/" + rel);
+        all.push_back(rel);
+      }
+  const struct {
+    const char *folder;
+    const char *rules;
+  } ignores[] = {
+      {"", "# comment\n*.o\n*.[ab]\nbuild/\n/logs/\ndocs/**/*.txt\n**/cache\n!src/cache\n*.log\n!keep.log\n"
+           "\\#*#\n\\!bang\n*~\nspace\\ \n[!m]*.tmp\na/**/c\n.DS_Store\n/notes.txt\nx y/\nweird\\[1]/\n"
+           "docs/**/README.md\n**/a.TXT\n[]d]ata.bin\n"},
+      {"src", "lib/deep/\n!*.o\n*.c\n!main.c\n"},
+      {"keep", "*\n!*.md\n!sub/\n"},
+      {"a/b", "!c\n"},
+      {"docs/api", "v1/*.pdf\n!v1/README.md\n/Makefile\n"},
+  };
+  for (const auto &ignore : ignores) {
+    const std::string rel = std::string(ignore.folder).empty() ? ".gitignore" : std::string(ignore.folder) + "/.gitignore";
+    Put(tree + "/" + rel, ignore.rules);
+    all.push_back(rel);
+  }
+  ASSERT_EQ(Git(home, "-C " + Quoted(tree) + " init -q"), 0) << "git is needed (scripts/ensure-deps.sh)";
+
+  std::string list;
+  for (const std::string &rel : all) list += rel + "\n";
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("all"), list));
+  Git(home, "-C " + Quoted(tree) + " check-ignore --no-index --stdin <" + Quoted(dir.Path("all")) + " >" +
+                Quoted(dir.Path("ignored")));
+  const std::vector<std::string> ignoredList = Lines(qvx_test::ReadFile(dir.Path("ignored")));
+  const std::set<std::string> ignored(ignoredList.begin(), ignoredList.end());
+  ASSERT_GT(ignored.size(), 40u) << "the rules ignore a good part of the tree";
+  std::set<std::string> expected;
+  for (const std::string &rel : all)
+    if (!ignored.count(rel)) expected.insert(rel);
+
+  const std::string cfg = WalkCfg(dir);
+  const IlkResult result = RunIlk({"--config", cfg, "--root", tree, "detect", "--hidden", tree});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Walked(result, tree + "/"), expected);
+
+  // Without the rules, everything but the repository itself.
+  const IlkResult all_ = RunIlk({"--config", cfg, "--root", tree, "detect", "--hidden", "--no-ignore", tree});
+  EXPECT_EQ(Walked(all_, tree + "/"), std::set<std::string>(all.begin(), all.end()));
+  EXPECT_TRUE(Has(all_.err, "1 version-control folders")) << all_.err;
+}
+#endif
+
+TEST(QvxIlkWalk, SkipsHiddenAndVersionControlFoldersAndHonoursIgnoreFiles) {
+  qvx_test::TempDir dir;
+  const std::string tree = dir.Path("tree");
+  for (const char *file : {"a.png", "b.log", "keep.log", "x.tmp", ".DS_Store", ".cache/thumbs/k.png", ".hg/store/x",
+                           ".svn/entries", "sub/c.log", "sub/d.png"})
+    Put(tree + "/" + file);
+  Put(tree + "/.ignore", "*.tmp\n!keep.log\n");
+  Put(tree + "/.gitignore", "*.log\n");
+  const std::string cfg = WalkCfg(dir);
+  const auto walk = [&](std::vector<std::string> options, const std::string &path) {
+    std::vector<std::string> args = {"--config", cfg, "--root", tree, "detect"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(path);
+    return RunIlk(args);
+  };
+  using Set = std::set<std::string>;
+
+  // Outside a git work tree .gitignore files do not count; .ignore files do.
+  const IlkResult plain = walk({}, tree);
+  EXPECT_EQ(Walked(plain, tree + "/"), (Set{"a.png", "b.log", "keep.log", "sub/c.log", "sub/d.png"}));
+  EXPECT_TRUE(Has(plain.err, "skipped: 4 hidden (--hidden walks them), 1 ignored by .gitignore or .ignore "
+                             "(--no-ignore walks them), 2 version-control folders\n"))
+      << plain.err;
+  EXPECT_EQ(Walked(walk({"--hidden"}, tree), tree + "/"),
+            (Set{".DS_Store", ".cache/thumbs/k.png", ".gitignore", ".ignore", "a.png", "b.log", "keep.log",
+                 "sub/c.log", "sub/d.png"}));
+  EXPECT_EQ(Walked(walk({"--no-ignore"}, tree), tree + "/"),
+            (Set{"a.png", "b.log", "keep.log", "sub/c.log", "sub/d.png", "x.tmp"}));
+  EXPECT_EQ(Walked(walk({"--exclude", "*.png", "--exclude", "/sub/"}, tree), tree + "/"),
+            (Set{"b.log", "keep.log"}));
+
+  // Inside one they do, under .ignore, and also for a folder given below them.
+  fs::create_directories(fs::u8path(tree + "/.git"));
+  EXPECT_EQ(Walked(walk({}, tree), tree + "/"), (Set{"a.png", "keep.log", "sub/d.png"}));
+  EXPECT_EQ(Walked(walk({}, tree + "/sub"), tree + "/sub/"), (Set{"d.png"}));
+  // A file the user names is taken whatever the rules say.
+  EXPECT_EQ(Walked(walk({}, tree + "/b.log"), tree + "/"), (Set{"b.log"}));
+}
+
+TEST(QvxIlkWalk, PathsComeFromAListOrTheStandardInput) {
+  qvx_test::TempDir dir;
+  const std::string tree = dir.Path("tree");
+  for (const char *file : {"a.png", "b.png", "sub/c.png"}) Put(tree + "/" + file);
+  const std::string cfg = WalkCfg(dir);
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("list"), "a.png\r\n\nsub\n"));
+  const IlkResult fromFile = RunIlk({"--config", cfg, "--root", tree, "detect", "--files-from", dir.Path("list")}, tree);
+  EXPECT_EQ(fromFile.out, "a.png\t-\nsub/c.png\t-\n") << fromFile.err;
+
+  RunOptions options;
+  options.cwd = tree;
+  options.input = std::string("b.png\0sub/c.png\0", 16);
+  const IlkResult nul = RunIlk({"--config", cfg, "--root", tree, "detect", "--files-from", "-", "-0"}, options);
+  EXPECT_EQ(nul.out, std::string("b.png\0-\0sub/c.png\0-\0", 20)) << nul.err;
+
+  const IlkResult missing = RunIlk({"--config", cfg, "--root", tree, "detect", "--files-from", dir.Path("none")}, tree);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(Has(missing.err, "none: error: The list of paths cannot be opened")) << missing.err;
+}
+
+#if !defined(_WIN32)
+TEST(QvxIlkWalk, LinksToFoldersAreFollowedOnlyWhenAskedAndLoopsAreReported) {
+  qvx_test::TempDir dir;
+  const std::string tree = dir.Path("tree");
+  Put(tree + "/real/a.png");
+  Put(dir.Path("outside/b.png"));
+  fs::create_directories(fs::u8path(tree + "/sub"));
+  fs::create_directory_symlink(fs::u8path("../real"), fs::u8path(tree + "/sub/link"));
+  fs::create_directory_symlink(fs::u8path(".."), fs::u8path(tree + "/sub/back"));
+  fs::create_directory_symlink(fs::u8path(dir.Path("outside")), fs::u8path(tree + "/ext"));
+  const std::string cfg = WalkCfg(dir);
+  using Set = std::set<std::string>;
+
+  const IlkResult plain = RunIlk({"--config", cfg, "--root", tree, "detect", tree});
+  EXPECT_EQ(Walked(plain, tree + "/"), (Set{"real/a.png"}));
+  EXPECT_TRUE(Has(plain.err, "3 links to folders (--follow follows them)")) << plain.err;
+
+  const IlkResult follow = RunIlk({"--config", cfg, "--root", tree, "detect", "--follow", tree});
+  EXPECT_EQ(follow.status, 0) << follow.err;
+  EXPECT_EQ(Walked(follow, tree + "/"), (Set{"ext/b.png", "real/a.png", "sub/link/a.png"}));
+  EXPECT_TRUE(Has(follow.err, tree + "/sub/back: warning: The link leads back to \"" + tree +
+                                  "\", which holds it; it is not followed. [tools/qvx-ilk/walk/cli_walk.link_loop]"))
+      << follow.err;
+  EXPECT_TRUE(Has(follow.err, "1 links that loop back")) << follow.err;
+}
+#endif
+
+}  // namespace

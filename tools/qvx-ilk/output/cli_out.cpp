@@ -1,0 +1,35 @@
+#include "cli_out.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "quorvex_util/util_msg.h"
+#include "quorvex_util/util_msg_handler.h"
+
+namespace {
+// The reason of the first failed write to the standard output, for the report at the end.
+int s_stdoutErrno = 0;
+}  // namespace
+
+bool qvx_CCliOut::Write(const std::string &text) {
+  if (m_errno != 0) return false;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), m_stream) != text.size() || (m_flushEach && std::fflush(m_stream) != 0) ||
+      std::ferror(m_stream))
+    m_errno = errno != 0 ? errno : EIO;
+  if (m_errno != 0 && m_stream == stdout && s_stdoutErrno == 0) s_stdoutErrno = m_errno;
+  return m_errno == 0;
+}
+
+bool qvx_CliFinishOutput() {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return true;
+  const int err = s_stdoutErrno != 0 ? s_stdoutErrno : errno != 0 ? errno : EIO;
+  qvx_CUtilMsg msg("tools/qvx-ilk/output/cli_out.failed", "The output cannot be written: [1].");
+  msg.AddInfo("<standard output>");
+  msg.AddInfo(std::strerror(err));
+  // Straight to the error stream: check's handler prints to the output that just failed.
+  qvx_UtilMsgPrint(stderr, qvx_UtilMsgSevError, msg);
+  return false;
+}

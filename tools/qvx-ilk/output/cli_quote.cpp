@@ -1,0 +1,151 @@
+#include "cli_quote.h"
+
+namespace {
+
+// The length of the UTF-8 character at text[i], or 0 when the bytes there are not one
+// (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t Utf8Len(const std::string &text, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c < 0x80) return 1;
+  std::size_t len;
+  unsigned min;
+  unsigned value;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2, min = 0x80, value = c & 0x1Fu;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3, min = 0x800, value = c & 0x0Fu;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4, min = 0x10000, value = c & 0x07u;
+  } else {
+    return 0;
+  }
+  if (i + len > text.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  return len;
+}
+
+bool NeedsQuotes(const std::string &path) {
+  for (std::size_t i = 0; i < path.size();) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+#if defined(_WIN32)
+    const bool backslash = false;
+#else
+    const bool backslash = c == '\\';
+#endif
+    if (c < 0x20 || c == 0x7F || c == '"' || backslash) return true;
+    const std::size_t len = Utf8Len(path, i);
+    if (len == 0) return true;
+    i += len;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool qvx_CliIsUtf8(const std::string &text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = Utf8Len(text, i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string qvx_CliQuotePath(const std::string &path) {
+  if (!NeedsQuotes(path)) return path;
+  std::string quoted = "\"";
+  for (std::size_t i = 0; i < path.size();) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    const char *escape = nullptr;
+    switch (c) {
+      case '\t': escape = "\\t"; break;
+      case '\n': escape = "\\n"; break;
+      case '\r': escape = "\\r"; break;
+      case '\a': escape = "\\a"; break;
+      case '\b': escape = "\\b"; break;
+      case '\f': escape = "\\f"; break;
+      case '\v': escape = "\\v"; break;
+      case '"': escape = "\\\""; break;
+      case '\\': escape = "\\\\"; break;
+      default: break;
+    }
+    if (escape) {
+      quoted += escape;
+      ++i;
+      continue;
+    }
+    const std::size_t len = c < 0x20 || c == 0x7F ? 0 : Utf8Len(path, i);
+    if (len == 0) {
+      quoted += '\\';
+      quoted += static_cast<char>('0' + (c >> 6));
+      quoted += static_cast<char>('0' + ((c >> 3) & 7));
+      quoted += static_cast<char>('0' + (c & 7));
+      ++i;
+      continue;
+    }
+    quoted.append(path, i, len);
+    i += len;
+  }
+  return quoted + "\"";
+}
+
+void qvx_CliAppendJsonStr(std::string &out, const std::string &text) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c < 0x20) {
+      if (c == '\n') out += "\\n";
+      else if (c == '\t') out += "\\t";
+      else if (c == '\r') out += "\\r";
+      else {
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+      ++i;
+    } else {
+      const std::size_t len = Utf8Len(text, i);
+      if (len == 0) {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      } else {
+        out.append(text, i, len);
+        i += len;
+      }
+    }
+  }
+  out += '"';
+}
+
+std::string qvx_CliBase64(const std::string &bytes) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}

@@ -1,0 +1,83 @@
+// qvx_CCliWalk: the files that a command is given, one entry at a time, in a stable order.
+//
+// The given paths come from a source (the command line, or --files-from), each in turn. A path
+// that names a file (or a link to one) gives that file, whatever its name: the user named it. A
+// folder gives its entries sorted by name (byte order), files and folders together, each folder
+// entered where it sorts, so the order is the same on every run and every system; a given
+// path that is a link to a folder is followed. Inside a folder:
+//   - version-control folders (.git, .hg, .svn) are never entered;
+//   - hidden entries (a name that starts with '.') are skipped, unless options.hidden;
+//   - entries that an --exclude glob takes are skipped (gitignore syntax, from the project root);
+//   - unless options.noIgnore, .ignore files are honoured everywhere and .gitignore files
+//     inside a git work tree (a folder with .git, or below one), as git reads them
+//     (cli_ignore.h), with those of the folders above a given folder, up to the work tree's top
+//     (or the project root outside a work tree), and the work tree's .git/info/exclude;
+//   - links to folders are not followed unless options.follow; a followed link that leads back
+//     to a folder the walk is inside is a loop: reported as a warning and skipped;
+//   - a link that leads nowhere (a missing target, or links that loop among themselves) is
+//     given as a file with the reason, so that it is not lost: the command tells the user;
+//   - devices, sockets and pipes are skipped.
+// Every skip is counted by its reason (GetSkips), for the summary.
+//
+// An entry holds the path as the user wrote it joined with '/' and the entries' names, and the
+// same relative to the project root, as the editor hands paths to its ilks. A given path
+// outside the root, one that does not exist, and a folder that cannot be listed are reported
+// as errors (located by that path, with the reason), and the walk goes on with the rest.
+//
+// Only the folders being walked are held in memory (each one's sorted entries), so a tree of
+// any size is walked in memory that depends on its depth and its widest folder.
+//
+//   qvx_CCliWalk walk(handler, project, options, source);
+//   for (qvx_CCliWalkEntry entry; walk.Next(entry);) ... entry.shown, entry.rel ...
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "project/cli_project.h"
+#include "quorvex_util/util_msg_handler.h"
+
+struct qvx_CCliWalkOptions {
+  bool hidden = false;
+  bool noIgnore = false;
+  bool follow = false;
+  std::vector<std::string> excludes;
+};
+
+struct qvx_CCliWalkEntry {
+  std::string shown;
+  std::string rel;
+  std::string brokenLink;  // why the entry, a link, leads to nothing; empty for a file
+};
+
+struct qvx_CCliWalkSkips {
+  long long vcs = 0;            // version-control folders
+  long long hidden = 0;         // hidden files and folders
+  long long ignored = 0;        // by .gitignore, .ignore
+  long long excluded = 0;       // by --exclude
+  long long linkedFolders = 0;  // links to folders, not followed
+  long long loops = 0;          // followed links that lead back up
+  long long special = 0;        // devices, sockets, pipes
+};
+
+// The next given path into path; false when there are no more.
+using qvx_TCliPathSource = std::function<bool(std::string &path)>;
+
+class qvx_CCliWalk {
+ public:
+  qvx_CCliWalk(qvx_CUtilMsgHandler *handler, const qvx_CCliProject &project, const qvx_CCliWalkOptions &options,
+               qvx_TCliPathSource source);
+  ~qvx_CCliWalk();
+  qvx_CCliWalk(const qvx_CCliWalk &) = delete;
+  qvx_CCliWalk &operator=(const qvx_CCliWalk &) = delete;
+
+  // The next file, or false at the end.
+  bool Next(qvx_CCliWalkEntry &entry);
+  const qvx_CCliWalkSkips &GetSkips() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
