@@ -63,8 +63,15 @@ int RunCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
   std::string rel;
   if (!qvx_CliRelForModule(ctx, args.file, rel)) return qvx_CliExitFailed;
   qvx_CCliDoc doc;
-  // The program's own reads and writes go by absolute paths: the project root does not move them.
-  if (!qvx_CliReadDoc(ctx, qvx_CliAbsPath(args.file), doc, false)) {
+  // The program's own reads and writes go by absolute paths, which the project root does not
+  // move; its reports name the files as the user did.
+  const std::string file = qvx_CliAbsPath(args.file);
+  bool read;
+  {
+    const qvx_CCliPathAlias alias(ctx.handler, file, args.file);
+    read = qvx_CliReadDoc(ctx, file, doc, false);
+  }
+  if (!read) {
     if (doc.ident.known)
       qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_cat.not_read",
                     "The document does not read without errors, so nothing is written.", args.file);
@@ -82,9 +89,9 @@ int RunCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
   qvx_CUtilSaveRules rules;
   rules.replaceExisting = args.force;
   if (IsSameFile(args.file, args.out)) rules.expected = doc.ident;
-  return qvx_CliWriteDoc(ctx, qvx_CliAbsPath(args.out), rules, doc.chunk.Get(), format, args.file)
-             ? qvx_CliExitOk
-             : qvx_CliExitFailed;
+  const std::string out = qvx_CliAbsPath(args.out);
+  const qvx_CCliPathAlias alias(ctx.handler, out, args.out);
+  return qvx_CliWriteDoc(ctx, out, rules, doc.chunk.Get(), format, args.file) ? qvx_CliExitOk : qvx_CliExitFailed;
 }
 
 }  // namespace

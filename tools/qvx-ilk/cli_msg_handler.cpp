@@ -39,7 +39,20 @@ void qvx_CCliMsgHandler::ClearProgress() {
   m_progressLen = 0;
 }
 
+void qvx_CCliMsgHandler::SetPathAlias(const std::string &rel, const std::string &shown) {
+  m_aliasRel = rel;
+  m_aliasShown = shown;
+}
+
 void qvx_CCliMsgHandler::Show(int severity, const qvx_CUtilMsg &msg) {
   ClearProgress();
-  qvx_CEditorMsgHandler::Show(severity, msg);
+  if (m_aliasRel.empty()) return qvx_CEditorMsgHandler::Show(severity, msg);
+  qvx_CUtilMsg shown(msg.m_ident.GetStr(), msg.m_text.GetStr());
+  for (int i = 0; i < msg.GetInfoCnt(); ++i) {
+    const std::string info(msg.GetInfo(i).GetStr(), static_cast<std::size_t>(msg.GetInfo(i).GetLen()));
+    const bool at = info.compare(0, m_aliasRel.size(), m_aliasRel) == 0 &&
+                    (info.size() == m_aliasRel.size() || (i == 0 && info[m_aliasRel.size()] == ':'));
+    shown.AddInfo((at ? m_aliasShown + info.substr(m_aliasRel.size()) : info).c_str());
+  }
+  qvx_CEditorMsgHandler::Show(severity, shown);
 }

@@ -5,6 +5,10 @@
 //
 // Progress is shown only when the handler prints to the error stream, that is a terminal, and
 // the output is not (lines scrolling by show the progress themselves).
+//
+// A path alias makes the reports that the module's work causes name a file as the user wrote
+// it: the module and the file layer know it by its path from the project root, so a report
+// located there (or with that path as a fill) is shown, and kept, with the user's path instead.
 #pragma once
 
 #include <cstdio>
@@ -21,6 +25,8 @@ class qvx_CCliMsgHandler : public qvx_CEditorMsgHandler {
   // Draws text as the progress line, over the one before.
   void ShowProgress(const std::string &text);
   void ClearProgress();
+  // Reports at rel are shown at shown from now on; an empty rel ends the alias.
+  void SetPathAlias(const std::string &rel, const std::string &shown);
 
  protected:
   void Show(int severity, const qvx_CUtilMsg &msg) override;
@@ -28,4 +34,20 @@ class qvx_CCliMsgHandler : public qvx_CEditorMsgHandler {
  private:
   bool m_progressAllowed;
   std::size_t m_progressLen;  // the length of the line drawn, 0 when none is
+  std::string m_aliasRel, m_aliasShown;
+};
+
+// Ends a path alias when it goes.
+class qvx_CCliPathAlias {
+ public:
+  qvx_CCliPathAlias(qvx_CCliMsgHandler *handler, const std::string &rel, const std::string &shown)
+      : m_handler(handler) {
+    m_handler->SetPathAlias(rel, shown);
+  }
+  ~qvx_CCliPathAlias() { m_handler->SetPathAlias(std::string(), std::string()); }
+  qvx_CCliPathAlias(const qvx_CCliPathAlias &) = delete;
+  qvx_CCliPathAlias &operator=(const qvx_CCliPathAlias &) = delete;
+
+ private:
+  qvx_CCliMsgHandler *m_handler;
 };

@@ -300,6 +300,8 @@ int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
   std::string rel;
   if (!qvx_CliRelForModule(ctx, args.file, rel)) return qvx_CliExitFailed;
   const std::string openPath = qvx_CliAbsPath(args.file);
+  // The program's reports about the file name it as the user did.
+  const qvx_CCliPathAlias alias(ctx.handler, openPath, args.file);
   qvx_CUtilPtr<qvx_CGuiInterfIlk> kind;
   qvx_CUtilMsg unread;
   bool wasUnread = false;

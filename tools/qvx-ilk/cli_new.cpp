@@ -44,7 +44,10 @@ int RunNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
   }
 
   const int errorsBefore = qvx_CliErrorCnt(ctx);
-  kind->CreateNewFile(qvx_CliStrOf(rel));
+  {
+    const qvx_CCliPathAlias alias(ctx.handler, rel, args.path);
+    kind->CreateNewFile(qvx_CliStrOf(rel));
+  }
   if (qvx_CliErrorCnt(ctx) != errorsBefore) return qvx_CliExitFailed;
   if (!qvx_CliExists(args.path)) {
     qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.not_written",

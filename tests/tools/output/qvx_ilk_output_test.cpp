@@ -142,8 +142,8 @@ TEST(QvxIlkOutput, AFailedWriteIsAnErrorForEveryCommand) {
     options.outTo = "/dev/full";
     const IlkResult result = RunIlk(args, options);
     EXPECT_EQ(result.status, 1) << args[0] << " " << args[1 % args.size()];
-    EXPECT_TRUE(Has(result.err, "<standard output>: error: The output cannot be written: No space left on device."))
-        << result.err;
+    EXPECT_TRUE(Has(result.err, ": error: ") && Has(result.err, "No space left on device")) << result.err;
+    EXPECT_TRUE(Has(result.err, "<standard output>: error: The output cannot be written: ")) << result.err;
   }
 }
 #endif

@@ -25,10 +25,11 @@ bool qvx_CliFinishOutput() {
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
   if (flushed && !std::ferror(stdout)) return true;
-  const int err = s_stdoutErrno != 0 ? s_stdoutErrno : errno != 0 ? errno : EIO;
+  const int err = s_stdoutErrno != 0 ? s_stdoutErrno : errno;
   qvx_CUtilMsg msg("tools/qvx-ilk/output/cli_out.failed", "The output cannot be written: [1].");
   msg.AddInfo("<standard output>");
-  msg.AddInfo(std::strerror(err));
+  // Another writer (cat's) may have met the failure first and taken its reason with it.
+  msg.AddInfo(err != 0 ? std::strerror(err) : "a write to it failed");
   // Straight to the error stream: check's handler prints to the output that just failed.
   qvx_UtilMsgPrint(stderr, qvx_UtilMsgSevError, msg);
   return false;
