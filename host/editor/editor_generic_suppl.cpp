@@ -1,6 +1,7 @@
 #include "editor/editor_generic_suppl.h"
 
-#include "editor/editor_generic_comp.h"
+#include "editor/node/editor_node.h"
+#include "editor/prop/editor_prop.h"
 
 const char qvx_EditorCompVersion[] = "quorvex_c164x12u";
 const char qvx_EditorGenericNodeIdent[] = "node_generic";

@@ -1,5 +1,5 @@
-// qvx_CEditorGenericSuppl: the host's own supplier, for its generic components (see
-// editor_generic_comp.h): qvx_EditorGenericNodeIdent ("node_generic") makes a
+// qvx_CEditorGenericSuppl: the host's own supplier, for its node and property editor components
+// (node/editor_node.h, prop/editor_prop.h): qvx_EditorGenericNodeIdent ("node_generic") makes a
 // qvx_CEditorGenericNode and qvx_EditorGenericPropIdent ("prop_generic") a
 // qvx_CEditorGenericProp. It checks the requested version first
 // (qvx_EditorCompVersion, "quorvex_c164x12u"): a mismatch is reported and answers null without

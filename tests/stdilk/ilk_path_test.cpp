@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "editor/editor_generic_comp.h"
+#include "editor/node/editor_node.h"
+#include "editor/prop/editor_prop.h"
 #include "qvx_test_alloc.h"
 #include "qvx_test_editor.h"
 #include "quorvex_gui_interf/gui_interf_node.h"

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor_generic_comp.h"
+#include "editor/node/editor_node.h"
+#include "editor/prop/editor_prop.h"
 #include "editor/editor_generic_suppl.h"
 #include "editor/editor_msg_handler.h"
 #include "quorvex_gui_interf/gui_interf_env.h"
@@ -70,6 +71,7 @@ TEST_F(EditorGeneric, NodeRecordsItsLatestInitAndHoldsTheParameterChunk) {
   EXPECT_EQ(node->GetParam(), nullptr);
 
   qvx_CUtilPtr<qvx_CUtilSnkChunk> param(new qvx_CUtilSnkChunk);
+  param->ObtainField("view")->AddStr("image");
   EXPECT_TRUE(node->Init("cfg.snk:4:1", &env, param.Get()));
   EXPECT_EQ(node->GetInitCnt(), 1);
   EXPECT_EQ(node->GetInfo(), "cfg.snk:4:1");
@@ -77,7 +79,8 @@ TEST_F(EditorGeneric, NodeRecordsItsLatestInitAndHoldsTheParameterChunk) {
   EXPECT_EQ(node->GetParam(), param.Get());
   EXPECT_EQ(param->GetRefCnt(), 2);
 
-  EXPECT_TRUE(node->Init("", nullptr, nullptr));
+  // Without a parameter there is no view: the node takes the call and keeps the error.
+  EXPECT_FALSE(node->Init("", nullptr, nullptr));
   EXPECT_EQ(node->GetInitCnt(), 2);
   EXPECT_EQ(node->GetInfo(), "");
   EXPECT_EQ(node->GetEnv(), nullptr);

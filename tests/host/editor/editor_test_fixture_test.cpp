@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "editor/editor_generic_comp.h"
+#include "editor/node/editor_node.h"
+#include "editor/prop/editor_prop.h"
 #include "editor/editor_generic_suppl.h"
 #include "qvx_test_editor.h"
 #include "qvx_test_files.h"

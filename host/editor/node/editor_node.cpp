@@ -1,0 +1,129 @@
+#include "editor/node/editor_node.h"
+
+#include <cstring>
+
+#include "editor/editor_msg_handler.h"
+#include "editor/editor_snk_json.h"
+#include "editor/node/editor_view_fields.h"
+#include "editor/node/editor_view_image.h"
+#include "editor/node/editor_view_text.h"
+#include "editor/node/editor_view_waveform.h"
+#include "quorvex_util/util_file.h"
+#include "quorvex_util/util_msg.h"
+#include "quorvex_util/util_snk_extract.h"
+#include "quorvex_util/util_snk_work.h"
+
+const char qvx_EditorNodeViewList[] =
+    "image, waveform, text, table, list, map, timeline, material_ball, mesh_preview, particle_preview";
+
+namespace {
+
+const char *const kOwnViews[] = {"image", "waveform", "text", "table", "list"};
+const char *const kEngineViews[] = {"map", "timeline", "material_ball", "mesh_preview", "particle_preview"};
+
+template <std::size_t N>
+bool IsOneOf(const std::string &view, const char *const (&views)[N]) {
+  for (const char *known : views)
+    if (view == known) return true;
+  return false;
+}
+
+// The first error a collecting handler kept, in the compiler form; empty when none.
+std::string FirstError(const qvx_CEditorMsgHandler &handler) {
+  for (const qvx_CEditorMsgHandler::Record &record : handler.GetRecords())
+    if (record.severity >= qvx_UtilMsgSevError) return qvx_EditorStdOf(record.msg.FormatReport(record.severity));
+  return std::string();
+}
+
+std::string Located(const qvx_CUtilStr &where, const char *ident, const std::string &text) {
+  qvx_CUtilMsg msg(ident, text.c_str());
+  msg.AddInfo(where);
+  return qvx_EditorStdOf(msg.FormatReport(qvx_UtilMsgSevError));
+}
+
+}  // namespace
+
+qvx_CEditorGenericNode::qvx_CEditorGenericNode() : m_initCnt(0), m_env(nullptr) {}
+
+qvx_CEditorGenericNode::~qvx_CEditorGenericNode() {}
+
+bool qvx_CEditorGenericNode::Init(const qvx_CUtilStr &info, qvx_CGuiInterfEnv *env, qvx_CUtilSnkChunk *param) {
+  ++m_initCnt;
+  m_info = info;
+  m_env = env;
+  m_param = param;
+  m_view.clear();
+  m_error.clear();
+  if (!param) {
+    m_error = Located(info, "editor/node/editor_node.no_param",
+                      std::string("The node has no parameter chunk; it needs one that names its view: { view = "
+                                  "\"image\" } (views: ") + qvx_EditorNodeViewList + ").");
+    return false;
+  }
+  const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
+  qvx_CUtilSnkExtract extract;
+  extract.Assign(collect.Get(), param);
+  qvx_CUtilStr viewInfo, view;
+  extract.ExtractStr(viewInfo, view, "view", true, qvx_CUtilStr());
+  extract.CheckForUnknown();
+  m_view = qvx_EditorStdOf(view);
+  if (!collect->GetRecords().empty()) {
+    const qvx_CEditorMsgHandler::Record &first = collect->GetRecords()[0];
+    m_error = qvx_EditorStdOf(first.msg.FormatReport(qvx_UtilMsgSevError));
+    return false;
+  }
+  if (!IsOneOf(m_view, kOwnViews) && !IsOneOf(m_view, kEngineViews)) {
+    m_error = Located(viewInfo, "editor/node/editor_node.unknown_view",
+                      "The node's view \"" + m_view + "\" is not one the editor knows (" + qvx_EditorNodeViewList +
+                          ").");
+    return false;
+  }
+  return true;
+}
+
+bool qvx_CEditorGenericNode::IsEngineView() const { return IsOneOf(m_view, kEngineViews); }
+
+nlohmann::ordered_json qvx_CEditorGenericNode::Render(const std::string &path) const {
+  nlohmann::ordered_json out = {{"view", m_view}, {"engine", IsEngineView()}};
+  if (!m_error.empty()) {
+    out["error"] = m_error;
+    return out;
+  }
+  const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
+  const qvx_CUtilStr source(path.c_str(), static_cast<int>(path.size()));
+  const qvx_CUtilPtr<qvx_CUtilStream> file(new qvx_CUtilCachedFile(collect.Get(), qvx_CUtilStr(), qvx_CUtilStr(), source,
+                                                                   qvx_UtilFileRead | qvx_UtilFileMustExist, -1));
+  int size = 0;
+  const char *data = file->GetMemContent(&size);
+  if (file->IsFailed() || !data) {
+    out["error"] = FirstError(*collect);
+    return out;
+  }
+  const std::string bytes(data, static_cast<std::size_t>(size));
+  file->Close();
+
+  std::string error;
+  if (m_view == "image") {
+    qvx_EditorImageView(bytes, out, error);
+  } else if (m_view == "waveform") {
+    qvx_EditorWaveformView(bytes, out, error);
+  } else if (m_view == "text") {
+    qvx_EditorTextView(bytes, out);
+  } else {
+    const qvx_CUtilPtr<qvx_CUtilSnkChunk> doc =
+        qvx_CUtilSnkWork::ReadMem(collect.Get(), source, bytes.data(), static_cast<int>(bytes.size()), false, nullptr);
+    error = FirstError(*collect);
+    if (doc && error.empty()) {
+      if (m_view == "table")
+        qvx_EditorTableView(doc.Get(), out);
+      else if (m_view == "list")
+        qvx_EditorListView(doc.Get(), out);
+      else
+        out["tree"] = qvx_EditorSnkJson(doc.Get());
+    }
+  }
+  if (!error.empty()) out["error"] = error.find(": error: ") == std::string::npos
+                                         ? Located(source, "editor/node/editor_node.cannot_show", error)
+                                         : error;
+  return out;
+}
