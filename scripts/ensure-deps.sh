@@ -5,7 +5,7 @@
 #   bash scripts/ensure-deps.sh --all    also the 32-bit Windows cross build, wine, fuzzing, valgrind
 set -euo pipefail
 
-linux=(cmake ninja-build dpkg-dev g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev rapidjson-dev file git)
+linux=(cmake ninja-build dpkg-dev g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev rapidjson-dev libboost-dev file git)
 extra=(clang libclang-rt-14-dev valgrind g++-mingw-w64-i686 g++-mingw-w64-i686-posix googletest wine wine32:i386)
 
 want=("${linux[@]}")

@@ -63,3 +63,9 @@ int qvx_CliCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args);
 constexpr const char *qvx_CliDefaultModuleName = "quorvex_gui_stdilk";
 // modulePath: --module's file, or empty. Needs no configuration and no session.
 int qvx_CliVersion(const std::string &modulePath);
+
+struct qvx_CCliServeArgs {
+  unsigned short port = 8765;     // 0: a free port
+  std::string bind = "127.0.0.1";
+};
+int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args);

@@ -40,7 +40,7 @@ struct GlobalArgs {
   bool quiet = false;
 };
 
-enum class Command { Detect, List, New, Name, Check, Cat };
+enum class Command { Detect, List, New, Name, Check, Cat, Serve };
 
 struct CommandArgs {
   Command command = Command::List;
@@ -49,6 +49,7 @@ struct CommandArgs {
   qvx_CCliNameArgs name;
   qvx_CCliCheckArgs check;
   qvx_CCliCatArgs cat;
+  qvx_CCliServeArgs serve;
 };
 
 int RunCommand(qvx_CCliContext &ctx, const CommandArgs &args) {
@@ -58,6 +59,7 @@ int RunCommand(qvx_CCliContext &ctx, const CommandArgs &args) {
     case Command::New: return qvx_CliNew(ctx, args.create);
     case Command::Name: return qvx_CliName(ctx, args.name);
     case Command::Cat: return qvx_CliCat(ctx, args.cat);
+    case Command::Serve: return qvx_CliServe(ctx, args.serve);
     case Command::Check: break;
   }
   return qvx_CliExitFailed;
@@ -238,6 +240,13 @@ int main(int argc, char **argv) {
     qvx_CliUseSaveOverrides(args.cat.save);
   });
 
+  CLI::App *serve = app.add_subcommand(
+      "serve", "Serve the project's asset browser to the web browser at http://127.0.0.1:PORT/ until interrupted");
+  serve->add_option("--port", args.serve.port, "The port (0: a free one)")->capture_default_str();
+  serve->add_option("--bind", args.serve.bind, "The address to listen on (another than the loopback is warned about)")
+      ->capture_default_str();
+  serve->callback([&args] { args.command = Command::Serve; });
+
   const std::vector<std::string> utf8Args = qvx_CliUtf8Args(argc, argv);
   std::vector<char *> argPtrs;
   for (const std::string &arg : utf8Args) argPtrs.push_back(const_cast<char *>(arg.c_str()));
@@ -256,7 +265,7 @@ int main(int argc, char **argv) {
     // A word where the command belongs is left over, not a command: name it, and the commands.
     const std::vector<std::string> left = app.remaining();
     if (app.get_subcommands().empty() && !left.empty() && !left[0].empty() && left[0][0] != '-')
-      what = "Unknown command \"" + left[0] + "\": expected detect, list, new, name, check or cat";
+      what = "Unknown command \"" + left[0] + "\": expected detect, list, new, name, check, cat or serve";
     std::fprintf(stderr, "qvx-ilk: error: %s\n\n%s", what.c_str(), app.help().c_str());
     return qvx_CliExitUsage;
   }

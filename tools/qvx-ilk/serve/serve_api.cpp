@@ -1,0 +1,495 @@
+#include "serve/serve_api.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "cli_new_name.h"
+#include "editor/node/editor_node.h"
+#include "editor/prop/editor_prop.h"
+#include "editor/prop/editor_prop_splice.h"
+#include "quorvex_util/util_file.h"
+#include "quorvex_util/util_mem_stream.h"
+#include "quorvex_util/util_msg.h"
+#include "quorvex_util/util_snk_work.h"
+#include "serve/serve_guard.h"
+#include "serve/serve_save.h"
+#include "serve/serve_version.h"
+
+#if defined(_WIN32)
+#  include <process.h>
+#else
+#  include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kSearchLimit = 5000;
+
+std::string StdOf(const qvx_CUtilStr &str) { return std::string(str.GetStr(), static_cast<std::size_t>(str.GetLen())); }
+qvx_CUtilStr StrOf(const std::string &str) { return qvx_CUtilStr(str.data(), static_cast<int>(str.size())); }
+
+std::string Arg(const std::map<std::string, std::string> &query, const char *key) {
+  const auto it = query.find(key);
+  return it == query.end() ? std::string() : it->second;
+}
+
+std::string StrMember(const nlohmann::json &body, const char *key) {
+  return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
+}
+
+bool BoolMember(const nlohmann::json &body, const char *key) {
+  return body.contains(key) && body[key].is_boolean() && body[key].get<bool>();
+}
+
+const char *ContentTypeOf(const std::string &rel) {
+  const std::size_t dot = rel.rfind('.');
+  std::string ext = dot == std::string::npos ? std::string() : rel.substr(dot + 1);
+  for (char &c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (ext == "png") return "image/png";
+  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+  if (ext == "gif") return "image/gif";
+  if (ext == "bmp") return "image/bmp";
+  if (ext == "wav") return "audio/wav";
+  if (ext == "ogg") return "audio/ogg";
+  return "application/octet-stream";
+}
+
+}  // namespace
+
+// A document as a save reads it: bytes and version together, the tree, its format.
+struct qvx_CServeApi::Doc {
+  std::string bytes;
+  std::string version;
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk;
+  int format = qvx_UtilSnkFormatText;
+  std::string error;  // why it did not read, located
+};
+
+namespace {
+
+using Doc = qvx_CServeApi::Doc;
+
+bool LoadDoc(const std::string &abs, const std::string &rel, Doc &doc) {
+  const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
+  if (!qvx_ServeReadVersioned(collect.Get(), abs, doc.bytes, doc.version)) {
+    doc.error = collect->GetRecords().empty() ? rel + ": error: The file cannot be read, or it keeps changing."
+                                              : StdOf(collect->GetRecords()[0].msg.FormatReport(qvx_UtilMsgSevError));
+    return false;
+  }
+  doc.chunk = qvx_CUtilSnkWork::ReadMem(collect.Get(), StrOf(rel), doc.bytes.data(), static_cast<int>(doc.bytes.size()),
+                                        false, &doc.format);
+  for (const qvx_CEditorMsgHandler::Record &record : collect->GetRecords())
+    if (record.severity >= qvx_UtilMsgSevError) {
+      doc.error = StdOf(record.msg.FormatReport(record.severity));
+      break;
+    }
+  if (!doc.error.empty()) doc.chunk = nullptr;
+  return !doc.chunk.IsNull();
+}
+
+// The document after an edit, as bytes: in a text document only the changed values' text
+// changes where it can; rewritten tells when the whole document was written anew.
+bool DocBytes(qvx_CUtilMsgHandler *handler, const Doc &doc, const qvx_CUtilSnkChunk *before, std::string &bytes,
+              bool &rewritten) {
+  rewritten = false;
+  if (doc.format == qvx_UtilSnkFormatText && qvx_EditorSpliceText(doc.bytes, before, doc.chunk.Get(), bytes))
+    return true;
+  rewritten = doc.format == qvx_UtilSnkFormatText;
+  const qvx_CUtilPtr<qvx_CUtilMemStream> mem(new qvx_CUtilMemStream(handler, "<document>"));
+  if (!qvx_CUtilSnkWork::WriteStream(handler, qvx_CUtilStr(), mem.Get(), false, doc.format, doc.chunk.Get()))
+    return false;
+  bytes.assign(mem->GetData() ? mem->GetData() : "", static_cast<std::size_t>(mem->GetSize()));
+  return true;
+}
+
+}  // namespace
+
+qvx_CServeResponse qvx_ServeJson(const nlohmann::ordered_json &json, int status) {
+  qvx_CServeResponse response;
+  response.status = status;
+  response.body = json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return response;
+}
+
+bool qvx_ServeParseBody(const std::string &body, nlohmann::json &out, std::string &error) {
+  bool tooDeep = false;
+  const nlohmann::json::parser_callback_t limit = [&tooDeep](int depth, nlohmann::json::parse_event_t,
+                                                              nlohmann::json &) {
+    if (depth > 64) tooDeep = true;
+    return !tooDeep;
+  };
+  try {
+    out = nlohmann::json::parse(body, limit);
+  } catch (const nlohmann::json::exception &e) {
+    error = std::string("The request body is not JSON: ") + e.what();
+    return false;
+  }
+  if (tooDeep) {
+    error = "The request body is nested more than 64 deep.";
+    return false;
+  }
+  if (!out.is_object()) {
+    error = "The request body is not a JSON object.";
+    return false;
+  }
+  return true;
+}
+
+qvx_CServeApi::qvx_CServeApi(qvx_CEditorSession &session, qvx_CEditorMsgHandler &handler, qvx_CServeProject &project,
+                             qvx_CServeChanges &changes, qvx_CServeLog &log)
+    : m_session(session), m_handler(handler), m_project(project), m_changes(changes), m_log(log), m_newCnt(0) {}
+
+nlohmann::ordered_json qvx_CServeApi::ReportsSince(std::size_t mark) const {
+  nlohmann::ordered_json reports = nlohmann::ordered_json::array();
+  const auto &records = m_handler.GetRecords();
+  for (std::size_t i = mark; i < records.size(); ++i)
+    reports.push_back(StdOf(records[i].msg.FormatReport(records[i].severity)));
+  return reports;
+}
+
+void qvx_CServeApi::Handle(const qvx_CServeRequest &request, const qvx_TServeReply &reply) {
+  std::string path;
+  Query query;
+  qvx_CServeResponse response;
+  if (!request.ParseTarget(path, query)) {
+    response = qvx_ServeError(400, "The request's address holds a malformed or a zero escape.");
+  } else if (path == "/api/changes" && request.method == "GET") {
+    const std::string since = Arg(query, "since");
+    long long seq = -1;
+    try {
+      seq = std::stoll(since);
+    } catch (const std::exception &) {
+      seq = -1;
+    }
+    m_changes.Wait(seq, reply);
+    return;
+  } else {
+    try {
+      response = Route(request, path, query);
+    } catch (const qvx_CUtilMsg &msg) {
+      response = qvx_ServeError(500, StdOf(msg.FormatReport(qvx_UtilMsgSevError)));
+    } catch (const std::exception &error) {
+      response = qvx_ServeError(500, std::string("The request failed: ") + error.what());
+    }
+  }
+  if (response.status >= 400) {
+    std::string text = response.body;
+    try {
+      text = nlohmann::json::parse(response.body).value("error", response.body);
+    } catch (const std::exception &) {
+    }
+    m_log.Line(request.peer, "warning",
+               "refused " + request.method + " " + path + " (" + std::to_string(response.status) + "): " + text,
+               "tools/qvx-ilk/serve/serve_api.refused");
+  }
+  // The reports were printed and handed on; a long run keeps none of them.
+  m_handler.Clear();
+  reply(std::move(response));
+}
+
+qvx_CServeResponse qvx_CServeApi::Route(const qvx_CServeRequest &request, const std::string &path,
+                                        const Query &query) {
+  const bool get = request.method == "GET";
+  if (get && path == "/api/project") {
+    nlohmann::ordered_json project = m_project.ProjectJson();
+    project["seq"] = m_changes.GetSeq();
+    return qvx_ServeJson(project);
+  }
+  if (get && path == "/api/folder") return Folder(query);
+  if (get && path == "/api/search")
+    return qvx_ServeJson(m_project.SearchJson(Arg(query, "name"), Arg(query, "kind"), kSearchLimit));
+  if (get && path == "/api/conflicts") return qvx_ServeJson(m_project.ConflictsJson());
+  if (get && path == "/api/item") return Item(Arg(query, "path"));
+  if (get && path == "/api/raw") return Raw(query);
+  if (get && path == "/api/icon") return Icon(query);
+  if (!get && (path == "/api/save" || path == "/api/rename" || path == "/api/new")) {
+    nlohmann::json body;
+    std::string error;
+    if (!qvx_ServeParseBody(request.body, body, error)) return qvx_ServeError(400, error);
+    if (path == "/api/save") return Save(body);
+    if (path == "/api/rename") return Rename(body);
+    return New(body);
+  }
+  for (const char *known : {"/api/project", "/api/folder", "/api/search", "/api/conflicts", "/api/item", "/api/raw",
+                            "/api/icon", "/api/changes", "/api/save", "/api/rename", "/api/new"})
+    if (path == known) return qvx_ServeError(405, "The method " + request.method + " does not go with " + path + ".");
+  return qvx_ServeError(404, "There is no " + path + " in the API.");
+}
+
+bool qvx_CServeApi::Confine(const std::string &rel, int mode, std::string &abs, qvx_CServeResponse &response) {
+  int status = 0;
+  std::string error;
+  if (qvx_ServeConfine(m_project.GetRoot(), rel, static_cast<qvx_EServeConfine>(mode), abs, status, error)) return true;
+  response = qvx_ServeError(status, error);
+  return false;
+}
+
+qvx_CServeResponse qvx_CServeApi::Refused(int status, const std::string &text, nlohmann::ordered_json extra) {
+  nlohmann::ordered_json json = {{"error", text}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) json[it.key()] = it.value();
+  return qvx_ServeJson(json, status);
+}
+
+qvx_CServeResponse qvx_CServeApi::Folder(const Query &query) {
+  const std::string rel = Arg(query, "path");
+  std::string abs, error;
+  qvx_CServeResponse response;
+  if (!Confine(rel, static_cast<int>(qvx_EServeConfine::Folder), abs, response)) return response;
+  nlohmann::ordered_json folder;
+  if (!m_project.FolderJson(rel, folder, error))
+    return qvx_ServeError(500, "The folder \"" + rel + "\" cannot be listed: " + error + ".");
+  return qvx_ServeJson(folder);
+}
+
+nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
+  const qvx_CServeFile *file = m_project.File(rel);
+  nlohmann::ordered_json item = {{"file", m_project.FileJson(rel, *file)},
+                                 {"version", qvx_ServeVersionOf(m_project.AbsPath(rel))}};
+  if (file->kind < 0) return item;
+  qvx_CGuiInterfIlk *ilk = m_project.GetKindIlk(file->kind);
+  const qvx_CServeKind &kind = m_project.GetKinds()[static_cast<std::size_t>(file->kind)];
+
+  std::size_t mark = m_handler.GetRecords().size();
+  const qvx_CUtilPtr<qvx_CGuiInterfNode> node = ilk->CreateNode();
+  if (const auto *generic = dynamic_cast<const qvx_CEditorGenericNode *>(node.Get())) {
+    item["node"] = generic->Render(m_project.ModulePath(rel));
+  } else {
+    nlohmann::ordered_json reports = ReportsSince(mark);
+    item["node"] = {{"error", node ? std::string("The kind made a node that this editor does not know how to show.")
+                                   : reports.empty() ? std::string("The kind made no node, and said nothing about why.")
+                                                     : reports[0].get<std::string>()}};
+  }
+
+  mark = m_handler.GetRecords().size();
+  const qvx_CUtilPtr<qvx_CGuiInterfProp> prop = ilk->CreateProp();
+  const nlohmann::ordered_json propReports = ReportsSince(mark);
+  if (!prop && propReports.empty() && !kind.hasName) return item;
+  Doc doc;
+  if (!LoadDoc(m_project.AbsPath(rel), rel, doc)) {
+    item["doc"] = {{"error", doc.error}};
+    return item;
+  }
+  item["version"] = doc.version;
+  item["doc"] = {{"format", qvx_CUtilSnkWork::GetSnkFormatName(doc.format)}};
+  if (kind.hasName) {
+    mark = m_handler.GetRecords().size();
+    const std::string name = StdOf(ilk->GetChunkName(doc.chunk.Get()));
+    const nlohmann::ordered_json reports = ReportsSince(mark);
+    if (reports.empty())
+      item["doc"]["name"] = name;
+    else
+      item["doc"]["name_error"] = reports[0];
+  }
+  if (const auto *generic = dynamic_cast<const qvx_CEditorGenericProp *>(prop.Get()))
+    item["prop"] = generic->Form(doc.chunk.Get());
+  else if (prop)
+    item["prop"] = {{"error", "The kind made a property editor that this editor does not know how to show."}};
+  else if (!propReports.empty())
+    item["prop"] = {{"error", propReports[0]}};
+  return item;
+}
+
+qvx_CServeResponse qvx_CServeApi::Item(const std::string &rel) {
+  std::string abs;
+  qvx_CServeResponse response;
+  if (!Confine(rel, static_cast<int>(qvx_EServeConfine::MustExist), abs, response)) return response;
+  if (!m_project.File(rel)) return qvx_ServeError(404, "\"" + rel + "\" is not a file.");
+  return qvx_ServeJson(ItemJson(rel));
+}
+
+qvx_CServeResponse qvx_CServeApi::Raw(const Query &query) {
+  const std::string rel = Arg(query, "path");
+  std::string abs;
+  qvx_CServeResponse response;
+  if (!Confine(rel, static_cast<int>(qvx_EServeConfine::MustExist), abs, response)) return response;
+  const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
+  std::string version;
+  if (!qvx_ServeReadVersioned(collect.Get(), abs, response.body, version))
+    return qvx_ServeError(collect->GetRecords().empty() ? 404 : 422,
+                          collect->GetRecords().empty()
+                              ? "\"" + rel + "\" cannot be read."
+                              : StdOf(collect->GetRecords()[0].msg.FormatReport(qvx_UtilMsgSevError)));
+  response.contentType = ContentTypeOf(rel);
+  // A project file is shown, never run as a page of this server's.
+  response.headers.emplace_back("Content-Security-Policy", "sandbox; default-src 'none'; img-src 'self'; media-src 'self'");
+  response.headers.emplace_back("ETag", "\"" + version + "\"");
+  return response;
+}
+
+qvx_CServeResponse qvx_CServeApi::Icon(const Query &query) {
+  const std::string name = Arg(query, "name");
+  for (const char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'))
+      return qvx_ServeError(400, "An icon's name is letters, digits, '_' and '-'.");
+  qvx_CGuiInterfResFinder *finder = m_session.GetEnv()->GetResFinder();
+  const std::string resName = "icons/" + name + ".svg";
+  if (name.empty() || !finder || !finder->HasRes(StrOf(resName)))
+    return qvx_ServeError(404, "No icon \"" + name + "\" among the resources.");
+  qvx_CUtilStr foundPath;
+  qvx_CUtilPtr<qvx_CUtilStream> stream;
+  bool isOverride = false;
+  finder->OpenRes(qvx_CUtilStr(), StrOf(resName), true, false, foundPath, stream, isOverride, 0);
+  int size = 0;
+  const char *data = stream ? stream->GetMemContent(&size) : nullptr;
+  if (!data) return qvx_ServeError(500, "The icon \"" + name + "\" cannot be read (see the log).");
+  qvx_CServeResponse response;
+  response.contentType = "image/svg+xml";
+  response.body.assign(data, static_cast<std::size_t>(size));
+  response.headers.emplace_back("Content-Security-Policy", "sandbox; default-src 'none'; style-src 'unsafe-inline'");
+  return response;
+}
+
+qvx_CServeResponse qvx_CServeApi::Save(const nlohmann::json &body) {
+  const std::string rel = StrMember(body, "path");
+  std::string abs;
+  qvx_CServeResponse response;
+  if (!Confine(rel, static_cast<int>(qvx_EServeConfine::MustExist), abs, response)) return response;
+  const qvx_CServeFile *file = m_project.File(rel);
+  if (!file || file->kind < 0) return Refused(422, "No kind claims \"" + rel + "\", so it has no fields to save.");
+  qvx_CGuiInterfIlk *ilk = m_project.GetKindIlk(file->kind);
+  const qvx_CUtilPtr<qvx_CGuiInterfProp> prop = ilk->CreateProp();
+  const auto *generic = dynamic_cast<const qvx_CEditorGenericProp *>(prop.Get());
+  if (!generic) return Refused(422, "The kind of \"" + rel + "\" has no property editor that this editor can use.");
+  Doc doc;
+  if (!LoadDoc(abs, rel, doc)) return Refused(422, doc.error);
+  if (doc.version != StrMember(body, "version"))
+    return Refused(409, "\"" + rel + "\" was changed on disk since the page showed it; nothing was saved. Reload it, "
+                   "then make the edit again.", {{"changed", true}});
+  const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = qvx_CUtilSnkWork::CreateChunkCopy(doc.chunk.Get());
+  nlohmann::ordered_json fieldErrors;
+  if (!generic->ApplyEdits(doc.chunk.Get(), body.contains("edits") ? body["edits"] : nlohmann::json(), fieldErrors))
+    return Refused(422, "Some values are not what their fields hold; nothing was saved.", {{"field_errors", fieldErrors}});
+  return Write(rel, abs, ilk, doc, before.Get(), BoolMember(body, "force"), "saved");
+}
+
+qvx_CServeResponse qvx_CServeApi::Write(const std::string &rel, const std::string &abs, qvx_CGuiInterfIlk *ilk, Doc &doc,
+                                        qvx_CUtilSnkChunk *before, bool force, const char *what) {
+  if (doc.chunk->IsEqual(before)) return qvx_ServeJson({{"unchanged", true}, {"item", ItemJson(rel)}});
+  if (!ilk->DetectByChunk(before).IsNull() && ilk->DetectByChunk(doc.chunk.Get()).IsNull() && !force)
+    return Refused(422,
+                   "After this change the document would no longer be recognised as a \"" + StdOf(ilk->GetDesc()) +
+                       "\" (a condition of that kind tests what changed); nothing was saved.",
+                   {{"kind_guard", true}});
+  std::string bytes;
+  bool rewritten = false;
+  const std::size_t mark = m_handler.GetRecords().size();
+  if (!DocBytes(&m_handler, doc, before, bytes, rewritten))
+    return Refused(422, "The document could not be written.", {{"reports", ReportsSince(mark)}});
+  switch (qvx_ServeSave(&m_handler, abs, bytes, doc.version)) {
+    case qvx_EServeSave::Saved: break;
+    case qvx_EServeSave::Changed:
+      return Refused(409, "\"" + rel + "\" was changed on disk while it was being saved; nothing was saved. Reload it, "
+                     "then make the edit again.", {{"changed", true}});
+    case qvx_EServeSave::TooLarge:
+      return Refused(413, "The document would be larger than the " + std::to_string(qvx_UtilFileMaxSize) +
+                              " bytes that the editor reads; nothing was saved.");
+    case qvx_EServeSave::Failed:
+      return Refused(500, "The file could not be written; it is as it was.", {{"reports", ReportsSince(mark)}});
+  }
+  m_changes.Add(m_project.Changed({rel}));
+  return qvx_ServeJson({{what, true}, {"rewritten", rewritten}, {"item", ItemJson(rel)}});
+}
+
+qvx_CServeResponse qvx_CServeApi::Rename(const nlohmann::json &body) {
+  const std::string rel = StrMember(body, "path");
+  std::string abs;
+  qvx_CServeResponse response;
+  if (!Confine(rel, static_cast<int>(qvx_EServeConfine::MustExist), abs, response)) return response;
+  if (!body.contains("name") || !body["name"].is_string()) return Refused(400, "The request names no new name.");
+  const std::string name = body["name"].get<std::string>();
+  if (name.find('\0') != std::string::npos) return Refused(422, "A name cannot hold a zero character.");
+  const qvx_CServeFile *file = m_project.File(rel);
+  if (!file || file->kind < 0) return Refused(422, "No kind claims \"" + rel + "\", so it has no name.");
+  qvx_CGuiInterfIlk *ilk = m_project.GetKindIlk(file->kind);
+  if (!ilk->HasChunkName())
+    return Refused(422, "Documents of kind \"" + StdOf(ilk->GetDesc()) + "\" have no name.");
+  Doc doc;
+  if (!LoadDoc(abs, rel, doc)) return Refused(422, doc.error);
+  if (doc.version != StrMember(body, "version"))
+    return Refused(409, "\"" + rel + "\" was changed on disk since the page showed it; nothing was saved. Reload it, "
+                   "then rename it again.", {{"changed", true}});
+  std::size_t mark = m_handler.GetRecords().size();
+  ilk->GetChunkName(doc.chunk.Get());
+  nlohmann::ordered_json reports = ReportsSince(mark);
+  // Setting a name over a field that holds more than one string would throw its values away.
+  if (!reports.empty())
+    return Refused(422, "Reading the document's name gives an error, so the name is left alone: " +
+                            reports[0].get<std::string>());
+  const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = qvx_CUtilSnkWork::CreateChunkCopy(doc.chunk.Get());
+  mark = m_handler.GetRecords().size();
+  ilk->SetChunkName(doc.chunk.Get(), StrOf(name));
+  reports = ReportsSince(mark);
+  if (!reports.empty()) return Refused(422, reports[0].get<std::string>());
+  return Write(rel, abs, ilk, doc, before.Get(), BoolMember(body, "force"), "renamed");
+}
+
+qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
+  const int kindCnt = static_cast<int>(m_project.GetKinds().size());
+  if (!body.contains("kind") || !body["kind"].is_number_integer() || body["kind"].get<long long>() < 0 ||
+      body["kind"].get<long long>() >= kindCnt)
+    return Refused(400, "The request names no kind of this project (\"kind\": its number).");
+  const int kindId = body["kind"].get<int>();
+  qvx_CGuiInterfIlk *ilk = m_project.GetKindIlk(kindId);
+  const std::string desc = StdOf(ilk->GetDesc());
+  if (!ilk->CanCreateNewFile()) return Refused(422, "Kind \"" + desc + "\" creates no new files.");
+  const std::string folder = StrMember(body, "folder"), name = StrMember(body, "file");
+  if (name.empty() || name[0] == '.' || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+    return Refused(400, "A new file's name is one step, not empty, not hidden (no '.' first), without '/' or '\\'.");
+  std::string folderAbs, abs;
+  qvx_CServeResponse response;
+  if (!Confine(folder, static_cast<int>(qvx_EServeConfine::Folder), folderAbs, response)) return response;
+  const std::string rel = qvx_ServeJoin(folder, name);
+  if (!Confine(rel, static_cast<int>(qvx_EServeConfine::Parent), abs, response)) return response;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(fs::u8path(abs), ec)))
+    return Refused(409, "\"" + rel + "\" exists already and is left as it is; choose another name.", {{"exists", true}});
+
+  // The kind writes its template at a hidden temporary name; only the named result goes to rel.
+#if defined(_WIN32)
+  const long pid = static_cast<long>(_getpid());
+#else
+  const long pid = static_cast<long>(getpid());
+#endif
+  const std::string tmpRel = qvx_ServeJoin(folder, ".qvx-new-" + std::to_string(pid) + "-" +
+                                                       std::to_string(++m_newCnt) + "-" + name);
+  const std::string tmpPath = m_project.ModulePath(tmpRel);
+  const std::size_t mark = m_handler.GetRecords().size();
+  ilk->CreateNewFile(StrOf(tmpPath));
+  std::string bytes, version;
+  const bool made = qvx_ServeReadVersioned(&m_handler, tmpPath, bytes, version);
+  fs::remove(fs::u8path(tmpPath), ec);
+  nlohmann::ordered_json reports = ReportsSince(mark);
+  if (!made || !reports.empty())
+    return Refused(422, "Kind \"" + desc + "\" made no new document here.", {{"reports", reports}});
+
+  std::string named, error;
+  switch (qvx_CliNameAfterFile(&m_handler, ilk, rel, bytes, named, error)) {
+    case qvx_ECliNewName::Unnamed:
+    case qvx_ECliNewName::Named: break;
+    case qvx_ECliNewName::NotRecognised: return Refused(422, error, {{"kind_guard", true}});
+    case qvx_ECliNewName::Failed: return Refused(422, error, {{"reports", ReportsSince(mark)}});
+  }
+  switch (qvx_ServeCreate(&m_handler, abs, named)) {
+    case qvx_EServeSave::Saved: break;
+    case qvx_EServeSave::Changed:
+      return Refused(409, "\"" + rel + "\" appeared while the new document was made; it is left as it is.",
+                     {{"exists", true}});
+    case qvx_EServeSave::TooLarge:
+      return Refused(413, "The new document would be larger than the editor reads; nothing was written.");
+    case qvx_EServeSave::Failed:
+      return Refused(500, "The new file could not be written.", {{"reports", ReportsSince(mark)}});
+  }
+  m_changes.Add(m_project.Changed({rel}));
+  nlohmann::ordered_json answer = {{"created", true}, {"path", rel}, {"item", ItemJson(rel)}};
+  const qvx_CServeFile *file = m_project.File(rel);
+  if (file && file->kind != kindId)
+    answer["warning"] = "The new file is recognised as " +
+                        (file->kind < 0 ? std::string("no kind")
+                                        : "\"" + m_project.GetKinds()[static_cast<std::size_t>(file->kind)].desc + "\"") +
+                        ", not as \"" + desc + "\": its name does not fit the kind's pattern, or another kind comes first.";
+  return qvx_ServeJson(answer);
+}

@@ -1,0 +1,70 @@
+// qvx_CServeApi: the asset browser's JSON API, answered on the session's thread (serve_owner.h).
+// The routes, their arguments and answers are listed in the README. Every path argument is
+// confined to the project root (serve_guard.h) before anything reads it; every answer that is
+// not a success is {"error": TEXT} with a status that tells what kind of refusal it is (400 a
+// malformed request, 404 nothing there, 409 the file changed or exists, 413 too large, 422 the
+// document or the edit is refused, with the located reports), and a line in the log.
+//
+// Reports that the session makes while a request is answered (the kinds', the host's) are
+// printed to the log by the session's handler and also handed to the page with the answer.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "editor/editor_msg_handler.h"
+#include "editor/editor_session.h"
+#include "serve/serve_changes.h"
+#include "serve/serve_http.h"
+#include "serve/serve_log.h"
+#include "serve/serve_project.h"
+
+class qvx_CServeApi {
+ public:
+  qvx_CServeApi(qvx_CEditorSession &session, qvx_CEditorMsgHandler &handler, qvx_CServeProject &project,
+                qvx_CServeChanges &changes, qvx_CServeLog &log);
+
+  // Answers request (whose target's path starts with "/api/") through reply, now or later.
+  void Handle(const qvx_CServeRequest &request, const qvx_TServeReply &reply);
+
+  // A document as a save reads it (defined with the API's code).
+  struct Doc;
+
+ private:
+  using Query = std::map<std::string, std::string>;
+  qvx_CServeResponse Route(const qvx_CServeRequest &request, const std::string &path, const Query &query);
+  qvx_CServeResponse Folder(const Query &query);
+  qvx_CServeResponse Item(const std::string &rel);
+  qvx_CServeResponse Raw(const Query &query);
+  qvx_CServeResponse Icon(const Query &query);
+  qvx_CServeResponse Save(const nlohmann::json &body);
+  qvx_CServeResponse Rename(const nlohmann::json &body);
+  qvx_CServeResponse New(const nlohmann::json &body);
+
+  // Writes doc, changed from before, back to abs, as a save that the page named; what names
+  // the success in the answer ("saved", "renamed"). A change under which the kind would no
+  // longer recognise the document is refused unless force.
+  qvx_CServeResponse Write(const std::string &rel, const std::string &abs, qvx_CGuiInterfIlk *ilk, Doc &doc,
+                           qvx_CUtilSnkChunk *before, bool force, const char *what);
+  // A refusal with more members beside "error".
+  qvx_CServeResponse Refused(int status, const std::string &text, nlohmann::ordered_json extra = {});
+  nlohmann::ordered_json ItemJson(const std::string &rel);
+  // Confines rel (serve_guard.h); on refusal fills response.
+  bool Confine(const std::string &rel, int mode, std::string &abs, qvx_CServeResponse &response);
+  // The reports kept since mark, each in the compiler form.
+  nlohmann::ordered_json ReportsSince(std::size_t mark) const;
+
+  qvx_CEditorSession &m_session;
+  qvx_CEditorMsgHandler &m_handler;
+  qvx_CServeProject &m_project;
+  qvx_CServeChanges &m_changes;
+  qvx_CServeLog &m_log;
+  int m_newCnt;
+};
+
+// Parses a request body as JSON, nested at most 64 deep; false with the reason in error.
+bool qvx_ServeParseBody(const std::string &body, nlohmann::json &out, std::string &error);
+// A JSON answer.
+qvx_CServeResponse qvx_ServeJson(const nlohmann::ordered_json &json, int status = 200);

@@ -1,0 +1,52 @@
+// The asset browser's safety rules: a local server that writes files is an attack surface.
+//
+// qvx_CServeGuard::Check refuses, before anything else looks at a request:
+//   - a method other than GET and POST (405);
+//   - a Host header that is not the address served (403): an IP literal or "localhost" with the
+//     served port, the IP the one bound unless the server listens on every address. A web page
+//     that rebinds its own name to this machine sends its own name, and is refused;
+//   - a POST without the per-run token in X-Qvx-Token (403; the page gets the token in its own
+//     HTML, which other sites cannot read), with an Origin other than this server's, or marked
+//     cross-site by Sec-Fetch-Site (403);
+//   - a POST whose body is not declared application/json (415), which no plain form can send.
+// A refusal fills the answer (status and a JSON {"error": TEXT}) and the ident for the log.
+//
+// qvx_ServeConfine(root, rel, mode, abs, error): the path rel of a request, relative to the
+// project root, made absolute under it. Refused (error set, with the HTTP status to answer):
+// a zero byte, a backslash, an absolute path or a drive, an empty, "." or ".." step, a step
+// into a version-control folder, and a path that leads out of the root through a symbolic
+// link (the path with links resolved must lie under the root with links resolved). mode:
+// MustExist (404 when it does not), Parent (the path need not exist, its folder must) or
+// Folder (an existing folder; rel may be empty, for the root).
+#pragma once
+
+#include <string>
+
+#include "serve/serve_http.h"
+
+class qvx_CServeGuard {
+ public:
+  // bindAddress: what the server listens on; port: the port it listens on.
+  qvx_CServeGuard(const std::string &bindAddress, unsigned short port, const std::string &token);
+
+  bool Check(const qvx_CServeRequest &request, qvx_CServeResponse &refusal, std::string &ident) const;
+  const std::string &GetToken() const { return m_token; }
+
+ private:
+  bool HostAllowed(const std::string &host) const;
+
+  std::string m_bind;
+  std::string m_port;
+  std::string m_token;
+};
+
+enum class qvx_EServeConfine { MustExist, Parent, Folder };
+
+bool qvx_ServeConfine(const std::string &root, const std::string &rel, qvx_EServeConfine mode, std::string &abs,
+                      int &status, std::string &error);
+
+// A per-run token: 32 hex digits from the system's random source.
+std::string qvx_ServeNewToken();
+
+// A JSON error answer.
+qvx_CServeResponse qvx_ServeError(int status, const std::string &text);

@@ -1,0 +1,49 @@
+#include "serve/serve_owner.h"
+
+#include <exception>
+
+void qvx_CServeOwner::Post(std::function<void()> job) {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopped) return;
+    m_jobs.push_back(std::move(job));
+  }
+  m_wake.notify_one();
+}
+
+void qvx_CServeOwner::Run() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_wake.wait(lock, [this] { return m_stopped || !m_jobs.empty(); });
+      if (m_stopped) break;
+      job = std::move(m_jobs.front());
+      m_jobs.pop_front();
+    }
+    try {
+      job();
+    } catch (const std::exception &error) {
+      m_log.Line("", "error", std::string("a job of the session failed: ") + error.what(),
+                 "tools/qvx-ilk/serve/serve_owner.job_failed");
+    }
+  }
+  std::deque<std::function<void()>> dropped;
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    dropped.swap(m_jobs);
+  }
+}
+
+void qvx_CServeOwner::Stop() {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopped = true;
+  }
+  m_wake.notify_all();
+}
+
+bool qvx_CServeOwner::IsStopped() {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  return m_stopped;
+}

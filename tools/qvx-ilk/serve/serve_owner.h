@@ -1,0 +1,36 @@
+// qvx_CServeOwner: the one thread that owns the editor session. The session and the ilks of
+// the module are made for one thread (the module's contract: every call on the host's thread,
+// no locks inside), and the host's counted objects count with plain ints, so the request
+// threads and the watcher never touch them: they Post a job, which the owner runs in turn, and
+// take its answer as plain data (strings, JSON) through a reply.
+//
+// Run runs jobs in the order posted until Stop; a job that throws is logged and the loop goes
+// on. Jobs still queued at Stop are dropped unrun (their replies with them).
+//
+//   owner.Post([=] { reply(api.Handle(request)); });   // from any thread
+//   owner.Run();                                         // on the session's thread
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "serve/serve_log.h"
+
+class qvx_CServeOwner {
+ public:
+  explicit qvx_CServeOwner(qvx_CServeLog &log) : m_log(log), m_stopped(false) {}
+
+  void Post(std::function<void()> job);
+  void Run();
+  void Stop();
+  bool IsStopped();
+
+ private:
+  qvx_CServeLog &m_log;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<std::function<void()>> m_jobs;
+  bool m_stopped;
+};

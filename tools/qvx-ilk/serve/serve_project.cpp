@@ -1,0 +1,306 @@
+#include "serve/serve_project.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "editor/editor_msg_handler.h"
+#include "editor/node/editor_node.h"
+#include "quorvex_gui_interf/gui_interf_node.h"
+#include "quorvex_util/util_file.h"
+#include "quorvex_util/util_msg.h"
+#include "quorvex_util/util_snk_work.h"
+#include "serve/serve_version.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string StdOf(const qvx_CUtilStr &str) { return std::string(str.GetStr(), static_cast<std::size_t>(str.GetLen())); }
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool Holds(const std::string &text, const std::string &lowerPart) {
+  return lowerPart.empty() || Lower(text).find(lowerPart) != std::string::npos;
+}
+
+}  // namespace
+
+std::string qvx_ServeBaseName(const std::string &rel) {
+  const std::size_t slash = rel.rfind('/');
+  return slash == std::string::npos ? rel : rel.substr(slash + 1);
+}
+
+std::string qvx_ServeFolderOf(const std::string &rel) {
+  const std::size_t slash = rel.rfind('/');
+  return slash == std::string::npos ? std::string() : rel.substr(0, slash);
+}
+
+std::string qvx_ServeJoin(const std::string &folder, const std::string &name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
+
+qvx_CServeProject::qvx_CServeProject(qvx_CEditorSession &session, const std::string &root)
+    : m_session(session), m_root(root), m_scanDone(false), m_scanSeconds(0) {
+  m_session.CollectLeaves(m_leaves);
+  qvx_CGuiInterfResFinder *finder = m_session.GetEnv()->GetResFinder();
+  for (int i = 0; i < m_leaves.GetCnt(); ++i) {
+    qvx_CGuiInterfIlk *ilk = m_leaves.FetchAt(i);
+    qvx_CServeKind kind;
+    kind.desc = StdOf(ilk->GetDesc());
+    qvx_CUtilStr icon, iconInfo;
+    ilk->GetIcon(icon, iconInfo);
+    kind.icon = StdOf(icon);
+    const std::string resName = "icons/" + kind.icon + ".svg";
+    if (!finder || !finder->HasRes(resName.c_str())) {
+      qvx_CUtilMsg msg("tools/qvx-ilk/serve/serve_project.unknown_icon",
+                       "The kind's icon \"[1]\" is not among the resources ([2]); a generic icon stands in.");
+      msg.AddInfo(iconInfo);
+      msg.AddInfo(icon);
+      msg.AddInfo(resName.c_str());
+      kind.iconWarning = StdOf(msg.FormatReport(qvx_UtilMsgSevWarning));
+      qvx_CUtilMsgHandler::ReportTo(m_session.GetMsgHandler(), qvx_UtilMsgSevWarning, msg);
+    }
+    const qvx_CUtilPtr<qvx_CGuiInterfNode> node = ilk->CreateNode();
+    if (const auto *generic = dynamic_cast<const qvx_CEditorGenericNode *>(node.Get())) kind.view = generic->GetView();
+    kind.newName = StdOf(ilk->GetDefaultNewName());
+    kind.canNewFile = ilk->CanCreateNewFile();
+    kind.hasName = ilk->HasChunkName();
+    m_kinds.push_back(kind);
+  }
+  m_scanFolders.push_back(std::string());
+}
+
+int qvx_CServeProject::KindOf(const qvx_CGuiInterfIlk *ilk) const {
+  for (int i = 0; i < m_leaves.GetCnt(); ++i)
+    if (m_leaves.FetchAt(i) == ilk) return i;
+  return -1;
+}
+
+std::string qvx_CServeProject::AbsPath(const std::string &rel) const {
+  return rel.empty() ? m_root : m_root + "/" + rel;
+}
+
+// Today's ilks take the absolute path; with the project root in the host's file layer they get rel.
+std::string qvx_CServeProject::ModulePath(const std::string &rel) const { return AbsPath(rel); }
+
+bool qvx_CServeProject::ListFolder(const std::string &abs, std::vector<Entry> &entries, std::string &error) {
+  entries.clear();
+  std::error_code ec;
+  fs::directory_iterator it(fs::u8path(abs), ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().u8string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code entryError;
+    // Links to folders are not entered, so that a link cannot lead out of the tree or in circles.
+    if (it->is_symlink(entryError)) {
+      if (it->is_regular_file(entryError)) entries.push_back(Entry{name, false});
+      continue;
+    }
+    if (it->is_directory(entryError))
+      entries.push_back(Entry{name, true});
+    else if (it->is_regular_file(entryError))
+      entries.push_back(Entry{name, false});
+  }
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+  return true;
+}
+
+std::string qvx_CServeProject::ProblemOf(const std::string &rel) const {
+  const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
+  const std::string path = ModulePath(rel);
+  const qvx_CUtilPtr<qvx_CUtilStream> file(new qvx_CUtilCachedFile(
+      collect.Get(), qvx_CUtilStr(), qvx_CUtilStr(), qvx_CUtilStr(path.c_str()), qvx_UtilFileRead | qvx_UtilFileMustExist, -1));
+  int size = 0;
+  const char *data = file->GetMemContent(&size);
+  if (!file->IsFailed() && data) {
+    qvx_CUtilSnkWork::ReadMem(collect.Get(), qvx_CUtilStr(rel.c_str()), data, size, false, nullptr);
+  }
+  for (const qvx_CEditorMsgHandler::Record &record : collect->GetRecords())
+    if (record.severity >= qvx_UtilMsgSevError) return StdOf(record.msg.FormatReport(record.severity));
+  return std::string();
+}
+
+qvx_CServeFile qvx_CServeProject::Detect(const std::string &rel) {
+  qvx_CServeFile file;
+  const std::string path = ModulePath(rel);
+  qvx_ServeStatFile(path, file.size, file.mtimeMs);
+  const qvx_CUtilStr modulePath(path.c_str(), static_cast<int>(path.size()));
+  try {
+    const qvx_CUtilPtr<qvx_CGuiInterfIlk> winner = m_session.GetRoot()->DetectByPath(modulePath);
+    file.kind = winner ? KindOf(winner.Get()) : -1;
+    if (file.kind >= 0) file.claims.push_back(file.kind);
+    bool examined = false;
+    for (int i = 0; i < m_leaves.GetCnt(); ++i) {
+      const unsigned before = qvx_CUtilMsgHandler::GetThreadReportCnt();
+      const bool claims = !m_leaves.FetchAt(i)->DetectByPath(modulePath).IsNull();
+      if (claims && i != file.kind) file.claims.push_back(i);
+      // A kind that reported while it looked, and did not claim the file, could not read it.
+      if (!claims && qvx_CUtilMsgHandler::GetThreadReportCnt() != before) examined = true;
+    }
+    if (file.kind < 0 && examined) file.problem = ProblemOf(rel);
+  } catch (const qvx_CUtilMsg &msg) {
+    file.problem = StdOf(msg.FormatReport(qvx_UtilMsgSevError));
+  }
+  return file;
+}
+
+const qvx_CServeFile *qvx_CServeProject::File(const std::string &rel) {
+  const auto it = m_files.find(rel);
+  if (it != m_files.end()) return &it->second;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::u8path(AbsPath(rel)), ec)) return nullptr;
+  return &(m_files[rel] = Detect(rel));
+}
+
+nlohmann::ordered_json qvx_CServeProject::FileJson(const std::string &rel, const qvx_CServeFile &file) const {
+  nlohmann::ordered_json json = {{"name", qvx_ServeBaseName(rel)}, {"path", rel},       {"size", file.size},
+                                 {"mtime", file.mtimeMs},           {"kind", file.kind}, {"claims", file.claims}};
+  if (!file.problem.empty()) json["problem"] = file.problem;
+  return json;
+}
+
+nlohmann::ordered_json qvx_CServeProject::ProjectJson() const {
+  std::vector<long long> counts(m_kinds.size(), 0);
+  long long unclaimed = 0, problems = 0;
+  for (const auto &entry : m_files) {
+    if (entry.second.kind >= 0)
+      ++counts[static_cast<std::size_t>(entry.second.kind)];
+    else
+      ++unclaimed;
+    if (!entry.second.problem.empty()) ++problems;
+  }
+  nlohmann::ordered_json kinds = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < m_kinds.size(); ++i) {
+    const qvx_CServeKind &kind = m_kinds[i];
+    nlohmann::ordered_json json = {{"id", i},
+                                   {"desc", kind.desc},
+                                   {"icon", kind.icon},
+                                   {"view", kind.view},
+                                   {"new_name", kind.newName},
+                                   {"new_file", kind.canNewFile},
+                                   {"has_name", kind.hasName},
+                                   {"count", counts[i]}};
+    if (!kind.iconWarning.empty()) json["icon_warning"] = kind.iconWarning;
+    kinds.push_back(std::move(json));
+  }
+  return {{"root", m_root},
+          {"config", m_session.GetCfgPath()},
+          {"kinds", std::move(kinds)},
+          {"unclaimed", unclaimed},
+          {"problems", problems},
+          {"scan", {{"done", m_scanDone}, {"files", m_files.size()}, {"seconds", m_scanSeconds}}}};
+}
+
+bool qvx_CServeProject::FolderJson(const std::string &rel, nlohmann::ordered_json &out, std::string &error) {
+  std::vector<Entry> entries;
+  if (!ListFolder(AbsPath(rel), entries, error)) return false;
+  nlohmann::ordered_json folders = nlohmann::ordered_json::array(), files = nlohmann::ordered_json::array();
+  for (const Entry &entry : entries) {
+    const std::string path = qvx_ServeJoin(rel, entry.name);
+    if (entry.isFolder) {
+      folders.push_back({{"name", entry.name}, {"path", path}});
+    } else if (const qvx_CServeFile *file = File(path)) {
+      files.push_back(FileJson(path, *file));
+    }
+  }
+  out = {{"path", rel}, {"folders", std::move(folders)}, {"files", std::move(files)}};
+  return true;
+}
+
+nlohmann::ordered_json qvx_CServeProject::SearchJson(const std::string &name, const std::string &kind,
+                                                     std::size_t limit) const {
+  const std::string lowerName = Lower(name), lowerKind = Lower(kind);
+  std::vector<const std::pair<const std::string, qvx_CServeFile> *> found;
+  for (const auto &entry : m_files) {
+    if (!Holds(qvx_ServeBaseName(entry.first), lowerName)) continue;
+    if (!lowerKind.empty()) {
+      const bool unclaimed = entry.second.kind < 0;
+      if (unclaimed ? !Holds("unclaimed", lowerKind)
+                    : !Holds(m_kinds[static_cast<std::size_t>(entry.second.kind)].desc, lowerKind))
+        continue;
+    }
+    found.push_back(&entry);
+  }
+  std::sort(found.begin(), found.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < found.size() && i < limit; ++i) files.push_back(FileJson(found[i]->first, found[i]->second));
+  return {{"total", found.size()}, {"truncated", found.size() > limit}, {"scan_done", m_scanDone},
+          {"files", std::move(files)}};
+}
+
+nlohmann::ordered_json qvx_CServeProject::ConflictsJson() const {
+  std::vector<const std::pair<const std::string, qvx_CServeFile> *> found;
+  for (const auto &entry : m_files)
+    if (entry.second.claims.size() > 1) found.push_back(&entry);
+  std::sort(found.begin(), found.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  for (const auto *entry : found) files.push_back(FileJson(entry->first, entry->second));
+  return {{"scan_done", m_scanDone}, {"files", std::move(files)}};
+}
+
+void qvx_CServeProject::Forget(const std::string &rel) {
+  m_files.erase(rel);
+  const std::string prefix = rel + "/";
+  for (auto it = m_files.begin(); it != m_files.end();)
+    it = it->first.compare(0, prefix.size(), prefix) == 0 ? m_files.erase(it) : std::next(it);
+}
+
+nlohmann::ordered_json qvx_CServeProject::Changed(const std::vector<std::string> &paths) {
+  nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+  for (const std::string &rel : paths) {
+    const bool known = m_files.count(rel) > 0;
+    Forget(rel);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(fs::u8path(AbsPath(rel)), ec);
+    if (fs::is_directory(status)) {
+      // A folder that came: what it holds is listed when it is opened, and by the scan.
+      m_scanFolders.push_back(rel);
+      m_scanDone = false;
+      changes.push_back({{"path", rel}, {"what", "created"}, {"folder", true}});
+    } else if (File(rel)) {
+      changes.push_back({{"path", rel}, {"what", known ? "changed" : "created"}});
+    } else {
+      changes.push_back({{"path", rel}, {"what", "deleted"}});
+    }
+  }
+  return changes;
+}
+
+bool qvx_CServeProject::ScanStep(double seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [&start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::vector<Entry> entries;
+  std::string error;
+  while (elapsed() < seconds) {
+    if (!m_scanFiles.empty()) {
+      const std::string rel = m_scanFiles.back();
+      m_scanFiles.pop_back();
+      File(rel);
+    } else if (!m_scanFolders.empty()) {
+      const std::string folder = m_scanFolders.back();
+      m_scanFolders.pop_back();
+      if (!ListFolder(AbsPath(folder), entries, error)) continue;
+      // Backwards, so that the stacks give the entries in order.
+      for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        (it->isFolder ? m_scanFolders : m_scanFiles).push_back(qvx_ServeJoin(folder, it->name));
+    } else {
+      break;
+    }
+  }
+  m_scanSeconds += elapsed();
+  m_scanDone = m_scanFiles.empty() && m_scanFolders.empty();
+  return !m_scanDone;
+}

@@ -1,0 +1,108 @@
+// qvx_CServeProject: the project as the asset browser shows it, kept on the session's thread
+// (serve_owner.h): every call into it, and so into the session and the module, is made there.
+//
+// It knows the kinds (the root's leaves, each with its description, icon, node view and what
+// it creates), and keeps one record per file it has seen: size, time, the kind that the root
+// answers, every kind that claims the file (the winner first) and, for a file that a kind
+// examined but could not read, the reason. A record is made when its folder is listed or when
+// the index scan reaches it, and made again only when the file changes (Changed).
+//
+// The index scan walks the whole tree in steps of a few milliseconds (ScanStep answers whether
+// there is more), so that the page's requests are answered between them: the first folder
+// shows at once, the counts per kind, the search and the conflicts grow as the scan goes.
+//
+// Paths are relative to the project root, with '/' between folders. Hidden entries (a name
+// that starts with '.') are not listed, and version-control folders are never entered.
+#pragma once
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "editor/editor_session.h"
+#include "quorvex_gui_interf/gui_interf_ilk.h"
+#include "quorvex_util/util_ptr_array.h"
+
+struct qvx_CServeKind {
+  std::string desc;
+  std::string icon;
+  std::string iconWarning;  // a located warning when the resources have no such icon
+  std::string view;         // the node's view, empty when no node could be made
+  std::string newName;
+  bool canNewFile = false;
+  bool hasName = false;
+};
+
+struct qvx_CServeFile {
+  long long size = 0;
+  long long mtimeMs = 0;
+  int kind = -1;            // index into the kinds; -1 unclaimed
+  std::vector<int> claims;  // every kind that claims the file, the winner first
+  std::string problem;      // why a kind that examined the file could not read it
+};
+
+class qvx_CServeProject {
+ public:
+  qvx_CServeProject(qvx_CEditorSession &session, const std::string &root);
+
+  const std::string &GetRoot() const { return m_root; }
+  const std::vector<qvx_CServeKind> &GetKinds() const { return m_kinds; }
+  qvx_CGuiInterfIlk *GetKindIlk(int kind) const { return m_leaves.FetchAt(kind); }
+  // The index of the leaf, or -1.
+  int KindOf(const qvx_CGuiInterfIlk *ilk) const;
+  // The path the editor hands its ilks for rel.
+  std::string ModulePath(const std::string &rel) const;
+  std::string AbsPath(const std::string &rel) const;
+
+  // The kinds with their counts so far, and where the scan is.
+  nlohmann::ordered_json ProjectJson() const;
+  // The folder's sub-folders and files (each detected when not yet known); false when it
+  // cannot be listed (error says why).
+  bool FolderJson(const std::string &rel, nlohmann::ordered_json &out, std::string &error);
+  // The record of a file, detected now when not known; null when it is not a file.
+  const qvx_CServeFile *File(const std::string &rel);
+  nlohmann::ordered_json FileJson(const std::string &rel, const qvx_CServeFile &file) const;
+  // Files known to the index whose name holds name and whose kind's description holds kind
+  // (both case-blind; kind "unclaimed" matches unclaimed files), at most limit of them.
+  nlohmann::ordered_json SearchJson(const std::string &name, const std::string &kind, std::size_t limit) const;
+  // Files that more than one kind claims.
+  nlohmann::ordered_json ConflictsJson() const;
+
+  // Forgets what was known of each path (a file, or a folder with everything under it) and
+  // looks again; answers the changes as [{"path", "what": "created"|"changed"|"deleted"}].
+  nlohmann::ordered_json Changed(const std::vector<std::string> &paths);
+
+  bool ScanStep(double seconds);
+  bool IsScanDone() const { return m_scanDone; }
+
+ private:
+  struct Entry {
+    std::string name;
+    bool isFolder;
+  };
+  // The one listing of a folder that the browser makes (hidden entries and version-control
+  // folders left out, sorted by name); the project walk will stand in for it.
+  static bool ListFolder(const std::string &abs, std::vector<Entry> &entries, std::string &error);
+  qvx_CServeFile Detect(const std::string &rel);
+  std::string ProblemOf(const std::string &rel) const;
+  void Forget(const std::string &rel);
+
+  qvx_CEditorSession &m_session;
+  std::string m_root;
+  qvx_CUtilPtrArray<qvx_CGuiInterfIlk> m_leaves;
+  std::vector<qvx_CServeKind> m_kinds;
+  std::unordered_map<std::string, qvx_CServeFile> m_files;
+
+  std::vector<std::string> m_scanFolders;
+  std::vector<std::string> m_scanFiles;
+  bool m_scanDone;
+  double m_scanSeconds;
+};
+
+// rel's last step, its folder ("" at the root) and the two joined.
+std::string qvx_ServeBaseName(const std::string &rel);
+std::string qvx_ServeFolderOf(const std::string &rel);
+std::string qvx_ServeJoin(const std::string &folder, const std::string &name);
