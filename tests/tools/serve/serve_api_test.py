@@ -1,0 +1,217 @@
+"""qvx-ilk serve's safety rules, each tried with hostile requests, and the API's guarantees
+that no edit is lost: every request here is one a hostile page or program could send, and
+must fail with a clear HTTP error and a line in the server's log.
+
+    python3 serve_api_test.py QVX_ILK EXAMPLE_DIR
+"""
+
+import http.client
+import json
+import os
+import re
+import socket
+import sys
+import tempfile
+import unittest
+
+from serve_fixture import ServedProject
+
+QVX_ILK, EXAMPLE = sys.argv[1], sys.argv[2]
+LEVEL = "assets/levels/lvl_castle.level"
+
+
+class Client:
+    def __init__(self, project):
+        self.project = project
+        self.token = re.search(r'name="qvx-token" content="([0-9a-f]+)"', self.get("/")[2]).group(1)
+
+    def request(self, method, target, body=None, headers=None):
+        connection = http.client.HTTPConnection("127.0.0.1", self.project.port, timeout=30)
+        connection.putrequest(method, target, skip_host=True, skip_accept_encoding=True)
+        all_headers = {"Host": self.project.host}
+        all_headers.update(headers or {})
+        for key, value in all_headers.items():
+            if value is not None:
+                connection.putheader(key, value)
+        data = None if body is None else (body if isinstance(body, bytes) else json.dumps(body).encode())
+        if data is not None:
+            connection.putheader("Content-Length", str(len(data)))
+        connection.endheaders(data)
+        response = connection.getresponse()
+        text = response.read().decode("utf-8", "replace")
+        connection.close()
+        return response.status, dict(response.getheaders()), text
+
+    def get(self, target, **headers):
+        return self.request("GET", target, headers=headers)
+
+    def post(self, target, body, **headers):
+        base = {"Content-Type": "application/json", "X-Qvx-Token": self.token}
+        base.update(headers)
+        return self.request("POST", target, body, base)
+
+    def item(self, path):
+        status, _, text = self.get("/api/item?path=" + path)
+        assert status == 200, text
+        return json.loads(text)
+
+
+class Safety(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.served = ServedProject(QVX_ILK, EXAMPLE)
+        cls.project = cls.served.__enter__()
+        cls.client = Client(cls.project)
+        # Outside the project: a file and a folder that links inside the project point at.
+        cls.outside = tempfile.mkdtemp(prefix="qvx-outside-")
+        with open(os.path.join(cls.outside, "secret.txt"), "w") as f:
+            f.write("secret\n")
+        os.symlink(os.path.join(cls.outside, "secret.txt"), cls.project.path("assets/docs/leak.txt"))
+        os.symlink(cls.outside, cls.project.path("assets/outside"))
+        os.makedirs(cls.project.path(".git"))
+        with open(cls.project.path(".git/config"), "w") as f:
+            f.write("[core]\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.served.__exit__(None, None, None)
+
+    def assertRefused(self, result, status, ident):
+        code, _, text = result
+        self.assertEqual(code, status, text)
+        self.assertTrue(json.loads(text)["error"], text)
+        # Each refusal is a line of the log, with the rule's ident.
+        self.assertIn(ident, self.project.log())
+
+    def test_a_page_that_rebinds_its_name_to_this_machine_is_refused(self):
+        port = self.project.port
+        for host in ["evil.example:%d" % port, "evil.example", "localhost.evil.example:%d" % port,
+                     "127.0.0.1:%d" % (port + 1), "10.1.2.3:%d" % port, ""]:
+            for target in ["/", "/api/project", "/api/raw?path=" + LEVEL]:
+                self.assertRefused(self.client.request("GET", target, headers={"Host": host}), 403,
+                                   "serve_guard.bad_host")
+        self.assertRefused(self.client.request("GET", "/api/project", headers={"Host": None}), 403,
+                           "serve_guard.bad_host")
+        for host in ["127.0.0.1:%d" % port, "localhost:%d" % port]:
+            self.assertEqual(self.client.request("GET", "/api/project", headers={"Host": host})[0], 200, host)
+
+    def test_state_changes_need_the_token_and_the_servers_own_origin(self):
+        version = self.client.item(LEVEL)["version"]
+        save = {"path": LEVEL, "version": version,
+                "edits": [{"field": "sky", "strs": ["skies/pwned.sky"]}]}
+        before = self.project.read(LEVEL)
+        own = "http://" + self.project.host
+        cases = [
+            ({"X-Qvx-Token": None}, 403, "serve_guard.bad_token"),
+            ({"X-Qvx-Token": "0" * 32}, 403, "serve_guard.bad_token"),
+            ({"X-Qvx-Token": self.client.token[:-1]}, 403, "serve_guard.bad_token"),
+            ({"Origin": "http://evil.example"}, 403, "serve_guard.foreign_origin"),
+            ({"Origin": "null"}, 403, "serve_guard.foreign_origin"),
+            ({"Origin": own, "Sec-Fetch-Site": "cross-site"}, 403, "serve_guard.cross_site"),
+            ({"Content-Type": "text/plain"}, 415, "serve_guard.not_json"),
+            ({"Content-Type": "application/x-www-form-urlencoded"}, 415, "serve_guard.not_json"),
+        ]
+        for headers, status, ident in cases:
+            for target, body in [("/api/save", save), ("/api/rename", {"path": LEVEL, "version": version, "name": "x"}),
+                                 ("/api/new", {"kind": 9, "folder": "assets/levels", "file": "lvl_pwned.level"})]:
+                with self.subTest(headers=headers, target=target):
+                    self.assertRefused(self.client.post(target, body, **headers), status, ident)
+        self.assertEqual(self.project.read(LEVEL), before)
+        self.assertFalse(os.path.exists(self.project.path("assets/levels/lvl_pwned.level")))
+
+    def test_only_get_and_post_are_served(self):
+        for method in ["PUT", "DELETE", "PATCH", "OPTIONS", "TRACE"]:
+            self.assertRefused(self.client.request(method, "/api/save", b"{}", {"X-Qvx-Token": self.client.token}),
+                               405, "serve_guard.bad_method")
+        self.assertRefused(self.client.post("/api/project", {}), 405, "serve_api.refused")
+
+    def test_every_path_stays_inside_the_project_root(self):
+        cases = [
+            ("../editor.snk", 400), ("assets/../../secret", 400), ("/etc/passwd", 400), ("C:/Windows/win.ini", 400),
+            ("assets\\levels\\lvl_castle.level", 400), ("assets//levels/lvl_castle.level", 400),
+            ("./assets/levels/lvl_castle.level", 400), ("assets/levels/lvl_castle.level%00.png", 400),
+            ("%2e%2e/%2e%2e/etc/passwd", 400), ("assets/docs/leak.txt", 403), ("assets/outside/secret.txt", 403),
+            (".git/config", 403), ("assets/nonesuch.level", 404),
+        ]
+        for path, status in cases:
+            for route in ["item", "raw"]:
+                with self.subTest(path=path, route=route):
+                    code, _, text = self.client.get("/api/%s?path=%s" % (route, path))
+                    self.assertEqual(code, status, text)
+                    # The answer is the refusal, never the file.
+                    self.assertTrue(json.loads(text)["error"], text)
+        for path, status in [("..", 400), ("assets/outside", 403), ("/", 400), (".git", 403), ("assets/levels/lvl_castle.level", 404)]:
+            with self.subTest(folder=path):
+                self.assertEqual(self.client.get("/api/folder?path=" + path)[0], status)
+        # A save or a new file through a link that leads out is refused, and nothing is written there.
+        code, _, text = self.client.post("/api/new", {"kind": 2, "folder": "assets/outside", "file": "x.lua"})
+        self.assertEqual(code, 403, text)
+        code, _, text = self.client.post("/api/new", {"kind": 2, "folder": "assets", "file": "../x.lua"})
+        self.assertEqual(code, 400, text)
+        self.assertEqual(sorted(os.listdir(self.outside)), ["secret.txt"])
+        self.assertIn("serve_api.refused", self.project.log())
+
+    def test_request_and_upload_sizes_are_bounded(self):
+        self.assertRefused(self.client.get("/api/project", **{"X-Padding": "x" * (20 * 1024)}), 431,
+                           "serve_http.refused")
+        self.assertRefused(self.client.get("/api/item?path=" + "a" * (20 * 1024)), 431, "serve_http.refused")
+        big = {"path": LEVEL, "version": "x", "edits": [{"field": "sky", "strs": ["x" * (2 * 1024 * 1024)]}]}
+        self.assertRefused(self.client.post("/api/save", big), 413, "serve_http.refused")
+        deep = b"[" * 100000 + b"]" * 100000
+        status, _, text = self.client.post("/api/save", deep[:1000000])
+        self.assertEqual(status, 400, text)
+        # The server still answers.
+        self.assertEqual(self.client.get("/api/project")[0], 200)
+
+    def test_a_client_that_sends_half_a_request_does_not_hold_the_server(self):
+        stalled = socket.create_connection(("127.0.0.1", self.project.port))
+        stalled.sendall(b"GET /api/project HTTP/1.1\r\nHost: " + self.project.host.encode() + b"\r\n")
+        try:
+            for _ in range(8):
+                self.assertEqual(self.client.get("/api/project")[0], 200)
+        finally:
+            stalled.close()
+
+    def test_project_files_are_shown_never_run_as_pages(self):
+        self.project.write("assets/docs/page.html", "<script>alert(1)</script>")
+        code, headers, _ = self.client.get("/api/raw?path=assets/docs/page.html")
+        self.assertEqual(code, 200)
+        self.assertEqual(headers["Content-Type"], "application/octet-stream")
+        self.assertIn("sandbox", headers["Content-Security-Policy"])
+        self.assertEqual(headers["X-Content-Type-Options"], "nosniff")
+
+    def test_a_save_names_the_version_it_edited_and_a_file_changed_meanwhile_is_not_overwritten(self):
+        item = self.client.item(LEVEL)
+        changed = self.project.read(LEVEL).replace('sky = "skies/dusk.sky"', 'sky = "skies/night.sky"')
+        self.project.write(LEVEL, changed)
+        code, _, text = self.client.post("/api/save", {
+            "path": LEVEL, "version": item["version"], "edits": [{"field": "spawn", "floats": ["1.0", "2.0", "3.0"]}]})
+        self.assertEqual(code, 409, text)
+        self.assertTrue(json.loads(text)["changed"])
+        self.assertEqual(self.project.read(LEVEL), changed)
+        code, _, text = self.client.post("/api/rename", {"path": LEVEL, "version": item["version"], "name": "lvl_x"})
+        self.assertEqual(code, 409, text)
+        self.assertEqual(self.project.read(LEVEL), changed)
+
+    def test_a_wrong_value_is_refused_at_its_field_and_nothing_is_written(self):
+        item = self.client.item(LEVEL)
+        before = self.project.read(LEVEL)
+        code, _, text = self.client.post("/api/save", {"path": LEVEL, "version": item["version"], "edits": [
+            {"field": "spawn", "floats": ["1.0", "abc", "3.0"]},
+            {"field": "header/version", "ints": ["7.5"]},
+            {"field": "nonesuch", "strs": ["x"]}]})
+        self.assertEqual(code, 422, text)
+        errors = json.loads(text)["field_errors"]
+        self.assertEqual(sorted(errors), ["header/version", "nonesuch", "spawn"])
+        self.assertIn('"abc"', errors["spawn"])
+        self.assertEqual(self.project.read(LEVEL), before)
+
+    def test_a_new_document_never_replaces_a_file(self):
+        before = self.project.read(LEVEL)
+        code, _, text = self.client.post("/api/new", {"kind": 9, "folder": "assets/levels", "file": "lvl_castle.level"})
+        self.assertEqual(code, 409, text)
+        self.assertEqual(self.project.read(LEVEL), before)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
