@@ -155,8 +155,14 @@ class Safety(unittest.TestCase):
         self.assertRefused(self.client.get("/api/project", **{"X-Padding": "x" * (20 * 1024)}), 431,
                            "serve_http.refused")
         self.assertRefused(self.client.get("/api/item?path=" + "a" * (20 * 1024)), 431, "serve_http.refused")
-        big = {"path": LEVEL, "version": "x", "edits": [{"field": "sky", "strs": ["x" * (2 * 1024 * 1024)]}]}
-        self.assertRefused(self.client.post("/api/save", big), 413, "serve_http.refused")
+        # A body over the bound is refused on its declared length, before the server reads it.
+        with socket.create_connection(("127.0.0.1", self.project.port)) as sock:
+            sock.sendall(("POST /api/save HTTP/1.1\r\nHost: %s\r\nContent-Type: application/json\r\n"
+                          "X-Qvx-Token: %s\r\nContent-Length: %d\r\n\r\n{" %
+                          (self.project.host, self.client.token, 2 * 1024 * 1024)).encode())
+            answer = sock.makefile("rb").read().decode()
+        self.assertRegex(answer, r"^HTTP/1.1 413 ")
+        self.assertIn("serve_http.refused", self.project.log())
         deep = b"[" * 100000 + b"]" * 100000
         status, _, text = self.client.post("/api/save", deep[:1000000])
         self.assertEqual(status, 400, text)

@@ -269,7 +269,8 @@ nlohmann::ordered_json qvx_CServeProject::Changed(const std::vector<std::string>
       m_scanDone = false;
       changes.push_back({{"path", rel}, {"what", "created"}, {"folder", true}});
     } else if (File(rel)) {
-      changes.push_back({{"path", rel}, {"what", known ? "changed" : "created"}});
+      // The version lets a page tell its own save from someone else's change.
+      changes.push_back({{"path", rel}, {"what", known ? "changed" : "created"}, {"version", qvx_ServeVersionOf(AbsPath(rel))}});
     } else {
       changes.push_back({{"path", rel}, {"what", "deleted"}});
     }

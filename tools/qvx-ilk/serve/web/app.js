@@ -19,6 +19,7 @@ const state = {
   selectedFolder: '',    // where New puts a new document
   item: null,            // the selected file's item, as the server answered
   dirty: new Set(),      // paths of the form's fields that were edited
+  writing: 0,            // saves, renames and new documents under way: their answers bring the item
   seq: -1,
   sort: 'name',
   sortDown: false,
@@ -44,6 +45,15 @@ function el(tag, attrs, ...children) {
 }
 
 async function api(path, body) {
+  if (body !== undefined) state.writing++;
+  try {
+    return await request(path, body);
+  } finally {
+    if (body !== undefined) state.writing--;
+  }
+}
+
+async function request(path, body) {
   const options = body === undefined ? {} : {
     method: 'POST',
     headers: {'Content-Type': 'application/json', 'X-Qvx-Token': TOKEN},
@@ -435,8 +445,8 @@ function snkTree(chunk) {
       const onlyChunks = field.chunks.length && !field.ints.length && !field.floats.length && !field.strs.length;
       const add = (type, values, cls) => {
         if (!values.length) return;
-        line.append(el('span', {class: 'type', text: type}));
-        values.forEach((v) => line.append(el('span', {class: cls, text: cls === 'str' ? JSON.stringify(v) : v}), ' '));
+        line.append(' ', el('span', {class: 'type', text: type}));
+        values.forEach((v) => line.append(' ', el('span', {class: cls, text: cls === 'str' ? JSON.stringify(v) : v})));
       };
       add('int', field.ints, 'num');
       add('float', field.floats, 'num');
@@ -678,7 +688,8 @@ function onChanges(changes, reset) {
   for (const change of changes) {
     if (change.what === 'scan') continue;
     toRefresh.add(folderOf(change.path));
-    if (change.path === state.selected) {
+    const own = state.writing > 0 || (state.item && change.version === state.item.version);
+    if (change.path === state.selected && !own) {
       if (change.what === 'deleted') {
         $('panel').replaceChildren(el('p', {class: 'banner bad', id: 'deleted-banner', text: `${change.path} was deleted on disk.`}));
         state.selected = null;

@@ -1,0 +1,341 @@
+"""qvx-ilk serve in a real browser: headless Chromium driven by Selenium, on a copy of the example
+project, doing what a user of the asset browser does. Each test saves a screenshot in OUT_DIR.
+
+    python3 serve_browser_test.py QVX_ILK EXAMPLE_DIR OUT_DIR
+
+Without Selenium or Chromium the suite is skipped (exit 77), unless QVX_REQUIRE_BROWSER is set,
+as CI sets it: there a missing browser is a failure.
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+from serve_fixture import ServedProject, wait_for
+
+QVX_ILK, EXAMPLE, OUT_DIR = sys.argv[1], sys.argv[2], sys.argv[3]
+SKIP = 77
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.options import Options
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+except ImportError:
+    webdriver = None
+
+
+def find_browser():
+    for chromium in ["chromium", "chromium-browser", "google-chrome"]:
+        path = shutil.which(chromium)
+        if path:
+            return path, shutil.which("chromedriver")
+    return None, None
+
+
+def start_browser():
+    chromium, driver = find_browser()
+    options = Options()
+    options.binary_location = chromium
+    for arg in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--window-size=1400,900",
+                "--user-data-dir=" + tempfile.mkdtemp(prefix="qvx-chromium-")]:
+        options.add_argument(arg)
+    # Chromium's sandbox cannot start as root (CI runs as root); users' runs keep it.
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    return webdriver.Chrome(service=Service(driver), options=options)
+
+
+# The example with two kinds whose nodes are wrong, to see the errors in the panel, and a level
+# that does not read.
+def broken_nodes(config):
+    config = config.replace('node_param = { view = "text" }\n    }\n} {\n    ident = "ilk_path"\n    param = {\n'
+                            '        desc = "Shader"',
+                            'node_param = { view = "spectrum" }\n    }\n} {\n    ident = "ilk_path"\n    param = {\n'
+                            '        desc = "Shader"', 1)
+    marker = 'new_file = "templates/shader.glsl"\n        node_ident = "node_generic"'
+    assert marker in config
+    return config.replace(marker, 'new_file = "templates/shader.glsl"\n        node_ident = "node_nonesuch"', 1)
+
+
+class Browser(unittest.TestCase):
+    project = None
+    edit_config = None
+
+    # Each test gets a fresh copy of the project and its own server; the browser is shared.
+    @classmethod
+    def setUpClass(cls):
+        cls.driver = start_browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+
+    def setUp(self):
+        self.served = ServedProject(QVX_ILK, EXAMPLE, edit_config=self.edit_config)
+        self.project = self.served.__enter__()
+        self.prepare(self.project)
+        self.open_page()
+
+    def prepare(self, project):
+        pass
+
+    def tearDown(self):
+        self.driver.save_screenshot(os.path.join(OUT_DIR, "serve_%s.png" % self._testMethodName[5:]))
+        self.served.__exit__(None, None, None)
+
+    # What a user does.
+    def open_page(self):
+        self.driver.get(self.project.url)
+        self.until(lambda: self.driver.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "true")
+
+    def until(self, predicate, seconds=10):
+        def attempt():
+            try:
+                return predicate()
+            except Exception:  # not there yet: the element, the text
+                return None
+        value = wait_for(attempt, seconds)
+        self.assertTrue(value, "waited %s s in vain" % seconds)
+        return value
+
+    def row(self, path):
+        return self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, '#tree .row[data-path="%s"]' % path))
+
+    def click(self, path):
+        # Rows are drawn anew as the list changes: find the row again when it went meanwhile.
+        self.until(lambda: self.row(path).click() or True)
+
+    def open_folders(self, path):
+        steps = path.split("/")
+        for i in range(1, len(steps)):
+            folder = "/".join(steps[:i])
+            if self.row(folder).get_attribute("aria-expanded") != "true":
+                self.click(folder)
+                self.until(lambda: self.row(folder).get_attribute("aria-expanded") == "true")
+
+    def select(self, path):
+        self.open_folders(path)
+        self.click(path)
+        return self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, "#panel .path").text == path and
+                          self.driver.find_element(By.ID, "panel"))
+
+    def text(self, css):
+        return self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, css).text)
+
+    def set_input(self, element, value):
+        element.click()
+        element.send_keys(Keys.CONTROL, "a")
+        element.send_keys(value)
+
+
+class ExampleProject(Browser):
+    edit_config = staticmethod(broken_nodes)
+
+    def test_tree_shows_the_kinds_with_their_icons_and_counts(self):
+        kinds = self.driver.find_elements(By.CSS_SELECTOR, "#kinds li")
+        names = [k.get_attribute("data-kind") for k in kinds]
+        self.assertEqual(names[:3], ["Texture", "Sound", "Script"])
+        self.assertIn("Localisation table", names)
+        # Every kind's icon is one of the example's own, and it loaded.
+        for kind in kinds[:-1]:
+            image = kind.find_element(By.TAG_NAME, "img")
+            self.assertIn("/api/icon?name=icon_", image.get_attribute("src"))
+            self.until(lambda: self.driver.execute_script("return arguments[0].naturalWidth", image) > 0)
+        self.until(lambda: "files indexed" in self.text("#scan"))
+        counts = {k.get_attribute("data-kind"): k.find_element(By.CSS_SELECTOR, ".count").text for k in kinds}
+        self.assertEqual(counts["Level"], "3")
+        self.assertEqual(counts["Material"], "4")
+        self.open_folders("assets/levels/lvl_castle.level")
+        self.assertEqual(self.row("assets/levels/lvl_castle.level").get_attribute("data-kind"), "Level")
+        self.assertEqual(self.row("assets/levels/test_map.level").find_element(By.CSS_SELECTOR, ".kind").text,
+                         "unclaimed")
+
+    def test_filter_to_one_kind_with_part_of_its_name(self):
+        self.set_input(self.driver.find_element(By.ID, "filter-kind"), "tex")
+        self.until(lambda: "of kind *tex*" in self.text("#list-note"))
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#tree .row.file")
+        self.assertEqual(sorted(r.get_attribute("data-path") for r in rows),
+                         ["assets/textures/brick.png", "assets/textures/grass.png"])
+        self.assertTrue(all(r.get_attribute("data-kind") == "Texture" for r in rows))
+        self.set_input(self.driver.find_element(By.ID, "filter-name"), "gra")
+        self.until(lambda: len(self.driver.find_elements(By.CSS_SELECTOR, "#tree .row.file")) == 1)
+
+    def test_texture_shows_its_thumbnail_and_size(self):
+        self.select("assets/textures/brick.png")
+        self.assertEqual(self.text("#image-size"), "PNG, 8 × 8 px")
+        picture = self.driver.find_element(By.CSS_SELECTOR, "#node-view img.picture")
+        self.until(lambda: self.driver.execute_script("return arguments[0].naturalWidth", picture) == 8)
+        thumb = self.row("assets/textures/brick.png").find_element(By.CSS_SELECTOR, "img.thumb")
+        self.until(lambda: self.driver.execute_script("return arguments[0].naturalWidth", thumb) == 8)
+
+    def test_sound_shows_its_waveform(self):
+        self.select("assets/sounds/door.wav")
+        self.assertIn("22050 Hz", self.text("#wave-info"))
+        # The waveform is drawn: the canvas holds more than its background.
+        lit = self.driver.execute_script("""
+            const c = document.querySelector('#node-view canvas.wave');
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let n = 0; for (let i = 0; i < d.length; i += 4) if (d[i + 2] > 200) n++;
+            return n;""")
+        self.assertGreater(lit, 100)
+        self.assertTrue(self.driver.find_element(By.ID, "play").is_displayed())
+
+    def test_level_shows_its_tree_and_its_form(self):
+        self.select("assets/levels/lvl_castle.level")
+        self.assertIn("View: map", self.text("#engine-line"))
+        tree = self.text("#snk-tree")
+        self.assertIn("spawn float 12.0 0.0 -4.5", tree)
+        self.assertIn("entities [1] { 3 fields }", tree)
+        fields = [f.get_attribute("data-field") for f in self.driver.find_elements(By.CSS_SELECTOR, "#prop-form .prop")]
+        self.assertIn("spawn", fields)
+        self.assertIn("entities[1]/position", fields)
+
+    def test_change_a_field_of_a_level_and_save_keeps_its_comments(self):
+        path = "assets/levels/lvl_castle.level"
+        self.select(path)
+        first = self.driver.find_elements(By.CSS_SELECTOR, '#prop-form .prop[data-field="spawn"] input')[0]
+        self.set_input(first, "1.5")
+        version = self.driver.find_element(By.CSS_SELECTOR, '#prop-form .prop[data-field="entities[0]/position"] input')
+        self.set_input(version, "-7.25")
+        self.driver.find_element(By.ID, "save-btn").click()
+        self.assertEqual(self.text("#notice"), "Saved.")
+        text = self.project.read(path)
+        self.assertIn("spawn = 1.5 0.0 -4.5\n", text)
+        self.assertIn("position = -7.25 0.0 -2.0\n", text)
+        self.assertIn('name = "lvl_castle"             # must start with "lvl_"\n', text)
+        self.assertTrue(text.startswith("# The castle, first level of the campaign.\n"))
+
+    def test_a_wrong_value_is_shown_at_its_field(self):
+        path = "assets/levels/lvl_castle.level"
+        before = self.project.read(path)
+        self.select(path)
+        spawn = self.driver.find_elements(By.CSS_SELECTOR, '#prop-form .prop[data-field="spawn"] input')[1]
+        self.set_input(spawn, "north")
+        self.driver.find_element(By.ID, "save-btn").click()
+        self.assertIn('"north"', self.text('#prop-form .prop[data-field="spawn"] .field-error'))
+        self.assertEqual(self.project.read(path), before)
+
+    def test_a_file_changed_on_disk_meanwhile_is_not_overwritten(self):
+        path = "assets/levels/backup/lvl_castle_old.level"
+        self.select(path)
+        sky = self.driver.find_element(By.CSS_SELECTOR, '#prop-form .prop[data-field="sky"] input')
+        self.set_input(sky, "skies/mine.sky")
+        changed = self.project.read(path) + "# changed by another program\n"
+        self.project.write(path, changed)
+        self.until(lambda: self.driver.find_element(By.ID, "changed-banner"))
+        self.driver.find_element(By.ID, "save-btn").click()
+        self.assertIn("changed on disk", self.text("#save-error"))
+        self.assertEqual(self.project.read(path), changed)
+        self.driver.find_element(By.ID, "reload-changed").click()
+        self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, '#prop-form .prop[data-field="sky"] input')
+                   .get_attribute("value") != "skies/mine.sky")
+
+    def test_rename_a_document(self):
+        path = "assets/loc/en.loc"
+        self.select(path)
+        self.set_input(self.driver.find_element(By.ID, "rename-input"), "en_GB")
+        self.driver.find_element(By.ID, "rename-btn").click()
+        self.assertEqual(self.text("#notice"), 'Renamed to "en_GB".')
+        text = self.project.read(path)
+        self.assertIn('language = "en_GB"', text)
+        self.assertIn("entries = {", text)
+        self.assertEqual(self.driver.find_element(By.ID, "rename-input").get_attribute("value"), "en_GB")
+
+    def test_new_document_from_the_new_menu_appears_selected(self):
+        self.select("assets/levels/lvl_forest.level")
+        self.driver.find_element(By.ID, "new-btn").click()
+        self.driver.find_element(By.CSS_SELECTOR, '#new-menu button[data-kind="Level"]').click()
+        name = self.driver.find_element(By.ID, "dialog-input")
+        self.assertEqual(name.get_attribute("value"), "lvl_new.level")
+        self.set_input(name, "lvl_harbour.level")
+        self.driver.find_element(By.ID, "dialog-ok").click()
+        path = "assets/levels/lvl_harbour.level"
+        self.until(lambda: "selected" in self.row(path).get_attribute("class"))
+        self.assertEqual(self.text("#panel .path"), path)
+        self.assertEqual(self.driver.find_element(By.ID, "rename-input").get_attribute("value"), "lvl_harbour")
+        self.assertIn('name = "lvl_harbour"', self.project.read(path))
+        self.assertEqual(self.row(path).get_attribute("data-kind"), "Level")
+
+    def test_a_new_name_the_kind_would_not_recognise_is_refused_in_the_dialog(self):
+        self.select("assets/levels/lvl_forest.level")
+        self.driver.find_element(By.ID, "new-btn").click()
+        self.driver.find_element(By.CSS_SELECTOR, '#new-menu button[data-kind="Level"]').click()
+        self.set_input(self.driver.find_element(By.ID, "dialog-input"), "harbour.level")
+        self.driver.find_element(By.ID, "dialog-ok").click()
+        self.assertIn('Named "harbour"', self.text("#dialog-error"))
+        self.assertFalse(os.path.exists(self.project.path("assets/levels/harbour.level")))
+        self.driver.find_element(By.ID, "dialog-cancel").click()
+
+    def test_a_file_made_on_disk_appears(self):
+        self.open_folders("assets/scripts/door.lua")
+        self.project.write("assets/scripts/made_outside.lua", "print('hi')\n")
+        row = self.row("assets/scripts/made_outside.lua")
+        self.assertEqual(row.get_attribute("data-kind"), "Script")
+        os.remove(self.project.path("assets/scripts/made_outside.lua"))
+        self.until(lambda: not self.driver.find_elements(By.CSS_SELECTOR,
+                                                         '#tree .row[data-path="assets/scripts/made_outside.lua"]'))
+
+    def test_conflicts_show_every_kind_that_claims_a_file_winner_first(self):
+        self.until(lambda: "files indexed" in self.text("#scan"))
+        self.driver.find_element(By.ID, "view-conflicts").click()
+        row = self.row("assets/materials/blood.mat")
+        self.assertEqual(row.find_element(By.CSS_SELECTOR, ".kind").text, "*Decal material, Material")
+        self.click("assets/materials/blood.mat")
+        claims = [li.text for li in self.driver.find_elements(By.CSS_SELECTOR, "#claims li")]
+        self.assertEqual(claims, ["Decal material (wins)", "Material"])
+
+    def test_a_wrong_node_is_a_located_error_in_the_panel(self):
+        self.select("assets/scripts/door.lua")
+        error = self.text("#node-error")
+        self.assertRegex(error, r"editor\.snk:\d+:\d+: error: The node's view \"spectrum\" is not one")
+        self.select("assets/shaders/water.glsl")
+        error = self.text("#node-error")
+        self.assertRegex(error, r"editor\.snk:\d+:\d+: error: .*node_nonesuch")
+
+    def test_a_document_that_does_not_read_is_flagged_with_the_reason(self):
+        self.project.write("assets/levels/lvl_broken.level", 'header = { kind = "level" version = 7\nname = "lvl_b"\n')
+        self.open_folders("assets/levels/lvl_broken.level")
+        self.until(lambda: self.row("assets/levels/lvl_broken.level").find_element(By.CSS_SELECTOR, "img.flag"))
+        self.click("assets/levels/lvl_broken.level")
+        self.assertRegex(self.text("#problem"), r"lvl_broken\.level:\d+:\d+: error: ")
+
+
+class LargeFolder(Browser):
+    COUNT = 10000
+    bulk = "assets/bulk/textures"
+
+    def prepare(self, project):
+        # Made while the page is open: the folder appears as any folder made on disk does.
+        folder = project.path(self.bulk)
+        os.makedirs(folder)
+        with open(project.path("assets/textures/brick.png"), "rb") as f:
+            png = f.read()
+        for i in range(self.COUNT):
+            with open(os.path.join(folder, "tex_%05d.png" % i), "wb") as f:
+                f.write(png)
+
+    def test_a_folder_of_ten_thousand_files_keeps_a_few_hundred_rows_in_the_page(self):
+        self.open_folders(self.bulk + "/x")
+        self.until(lambda: int(self.text("#list-note").split()[0]) > self.COUNT, 30)
+        rows = self.driver.execute_script("return document.querySelectorAll('#tree .row').length")
+        self.assertLessEqual(rows, 300)
+        self.assertGreater(rows, 10)
+        self.driver.execute_script("const t = document.getElementById('tree'); t.scrollTop = t.scrollHeight;")
+        last = self.row(self.bulk + "/tex_%05d.png" % (self.COUNT - 1))
+        self.assertEqual(last.get_attribute("data-kind"), "Texture")
+        self.assertLessEqual(self.driver.execute_script("return document.querySelectorAll('#tree .row').length"), 300)
+
+
+if __name__ == "__main__":
+    chromium, driver = find_browser()
+    if webdriver is None or not chromium or not driver:
+        missing = "python3-selenium" if webdriver is None else "chromium and chromium-driver"
+        print("browser tests need %s (bash scripts/ensure-deps.sh --browser)" % missing)
+        sys.exit(1 if os.environ.get("QVX_REQUIRE_BROWSER") else SKIP)
+    os.makedirs(OUT_DIR, exist_ok=True)
+    unittest.main(argv=sys.argv[:1], verbosity=2)
