@@ -2,16 +2,20 @@
 # Installs the Debian packages that the build and the tests need and this machine lacks; does
 # nothing (and needs no network) when everything is present.
 #   bash scripts/ensure-deps.sh          what the Linux build, tests and benchmarks need
-#   bash scripts/ensure-deps.sh --all    also the 32-bit Windows cross build, wine, fuzzing, valgrind
+#   bash scripts/ensure-deps.sh --browser  also headless Chromium and Selenium, for qvx-ilk serve's browser tests
+#   bash scripts/ensure-deps.sh --all    also the browser tests' packages, the 32-bit Windows cross build, wine,
+#                                        fuzzing, valgrind
 set -euo pipefail
 
 linux=(cmake ninja-build dpkg-dev g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev rapidjson-dev libboost-dev file git)
+browser=(chromium chromium-driver python3-selenium)
 extra=(clang libclang-rt-14-dev valgrind g++-mingw-w64-i686 g++-mingw-w64-i686-posix googletest wine wine32:i386)
 
 want=("${linux[@]}")
-if [[ "${1:-}" == "--all" ]]; then
-  want+=("${extra[@]}")
-fi
+case "${1:-}" in
+  --browser) want+=("${browser[@]}") ;;
+  --all) want+=("${browser[@]}" "${extra[@]}") ;;
+esac
 
 missing=()
 for pkg in "${want[@]}"; do

@@ -1,0 +1,176 @@
+// The host's node component: its parameter, kept as a located error for the panel, and the
+// views it draws from real files (pictures' headers, WAV samples, text, snk documents),
+// including files that lie about themselves.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "editor/editor_msg_handler.h"
+#include "editor/node/editor_node.h"
+#include "editor/node/editor_view_image.h"
+#include "editor/node/editor_view_waveform.h"
+#include "qvx_test_files.h"
+#include "quorvex_util/util_snk_work.h"
+
+namespace {
+
+qvx_CUtilPtr<qvx_CUtilSnkChunk> Snk(const std::string &text) {
+  const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(nullptr));
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk =
+      qvx_CUtilSnkWork::ReadMem(handler.Get(), "cfg.snk", text.data(), static_cast<int>(text.size()), false, nullptr);
+  EXPECT_TRUE(chunk && handler->GetRecords().empty()) << text;
+  return chunk;
+}
+
+// A node made with param (snk text; "-" for none).
+struct MadeNode {
+  qvx_CUtilPtr<qvx_CEditorGenericNode> node{new qvx_CEditorGenericNode};
+  bool taken;
+  explicit MadeNode(const std::string &param) {
+    const qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = param == "-" ? nullptr : Snk(param);
+    taken = node->Init("cfg.snk:3:5", nullptr, chunk.Get());
+  }
+};
+
+TEST(EditorNode, ParameterFaultsAreLocatedErrorsForThePanel) {
+  struct Case {
+    const char *param;
+    const char *error;  // a part of the error; empty: taken
+  } cases[] = {
+      {"view = \"image\"", ""},
+      {"view = \"map\"", ""},
+      {"-", "cfg.snk:3:5: error: The node has no parameter chunk"},
+      {"view = \"spectrum\"", "cfg.snk:1:8: error: The node's view \"spectrum\" is not one the editor knows"},
+      {"color = \"red\"", "[util/snk/util_snk_extract.missing_key]"},
+      {"view = 7", "cfg.snk:1:8: error: "},
+      {"view = \"text\" lines = 3", "[util/snk/util_snk_extract.unknown_key]"},
+  };
+  for (const Case &c : cases) {
+    MadeNode made(c.param);
+    EXPECT_EQ(made.taken, !*c.error) << c.param;
+    EXPECT_NE(made.node->GetError().find(c.error), std::string::npos) << c.param << ": " << made.node->GetError();
+    // The panel shows it in place of the view.
+    if (*c.error) {
+      EXPECT_EQ(made.node->Render("unused").value("error", ""), made.node->GetError());
+    }
+  }
+  EXPECT_TRUE(MadeNode("view = \"particle_preview\"").node->IsEngineView());
+  EXPECT_FALSE(MadeNode("view = \"table\"").node->IsEngineView());
+}
+
+std::string Be32(std::uint32_t v) {
+  return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string Le16(std::uint32_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+
+TEST(EditorNode, ImageSizeFromEachFormatsHeader) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + "IHDR" + Be32(640) + Be32(480) + "rest";
+  const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string("\x00\x04", 2) + "ab" +
+                           std::string("\xFF\xC0\x00\x11\x08\x01\x2C\x00\xC8", 9) + "more";
+  const std::string gif = std::string("GIF89a") + Le16(33) + Le16(17) + "xx";
+  const std::string bmp = std::string("BM") + std::string(16, '\0') + Le32(12) + Le32(static_cast<std::uint32_t>(-34)) + "xx";
+  struct Case {
+    std::string bytes;
+    const char *format;
+    int width, height;
+  } cases[] = {{png, "png", 640, 480}, {jpeg, "jpeg", 200, 300}, {gif, "gif", 33, 17}, {bmp, "bmp", 12, 34},
+               {png.substr(0, 20), nullptr, 0, 0}, {std::string("\xFF\xD8\xFF\xE0\x00\x01", 6), nullptr, 0, 0},
+               {"plain text", nullptr, 0, 0}, {"", nullptr, 0, 0}};
+  for (const Case &c : cases) {
+    nlohmann::ordered_json out;
+    std::string error;
+    qvx_EditorImageView(c.bytes, out, error);
+    if (!c.format) {
+      EXPECT_FALSE(error.empty()) << c.bytes.size();
+      continue;
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(out["format"], c.format);
+    EXPECT_EQ(out["width"], c.width) << c.format;
+    EXPECT_EQ(out["height"], c.height) << c.format;
+  }
+}
+
+// A WAV file: the format chunk, then the data chunk of samples; dataLen can claim more.
+std::string Wav(int format, int channels, int bits, const std::string &samples, std::uint32_t dataLen) {
+  const std::string fmt = Le16(format) + Le16(channels) + Le32(8000) + Le32(8000 * channels * bits / 8) +
+                          Le16(channels * bits / 8) + Le16(bits);
+  const std::string body = "WAVE" + std::string("fmt ") + Le32(16) + fmt + "data" + Le32(dataLen) + samples;
+  return "RIFF" + Le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+TEST(EditorNode, WaveformPeaksFollowTheSamples) {
+  std::string sine16, square8;
+  for (int i = 0; i < 4000; ++i) {
+    const int v = static_cast<int>(std::lround(16384 * std::sin(i * 0.05)));
+    sine16 += Le16(static_cast<std::uint32_t>(v) & 0xFFFF) + Le16(0);  // left sine, right silent
+  }
+  for (int i = 0; i < 100; ++i) square8 += static_cast<char>(i % 10 < 5 ? 255 : 0);
+  nlohmann::ordered_json out;
+  std::string error;
+  qvx_EditorWaveformView(Wav(1, 2, 16, sine16, static_cast<std::uint32_t>(sine16.size())), out, error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(out["frames"], 4000);
+  EXPECT_EQ(out["channels"], 2);
+  ASSERT_EQ(out["peaks"].size(), static_cast<std::size_t>(qvx_EditorWaveformBuckets));
+  double high = 0;
+  for (const auto &peak : out["peaks"]) high = std::max(high, peak[1].get<double>());
+  EXPECT_NEAR(high, 0.5, 0.01);
+
+  out = nlohmann::ordered_json();
+  qvx_EditorWaveformView(Wav(1, 1, 8, square8, 100), out, error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(out["peaks"].size(), 100u);  // fewer frames than buckets: one each
+  EXPECT_NEAR(out["peaks"][0][1].get<double>(), 0.992, 0.001);
+  EXPECT_NEAR(out["peaks"][7][0].get<double>(), -1.0, 0.001);
+
+  // A data chunk that claims more than the file holds shows what is there.
+  out = nlohmann::ordered_json();
+  qvx_EditorWaveformView(Wav(1, 1, 8, square8, 0xFFFFFFF0u), out, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(out["frames"], 100);
+
+  const std::string noData = "RIFF" + Le32(20) + "WAVE" + "fmt " + Le32(0xFFFFFFF0u) + "xx";
+  for (const std::string &bad : {Wav(2, 1, 4, "abcd", 4), Wav(1, 0, 16, "abcd", 4), noData, std::string("RIFF")}) {
+    error.clear();
+    qvx_EditorWaveformView(bad, out, error);
+    EXPECT_FALSE(error.empty()) << bad.size();
+  }
+}
+
+TEST(EditorNode, RendersTextAndSnkDocumentsFromFiles) {
+  qvx_test::TempDir dir;
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("a.lua"), "\xEF\xBB\xBF" "one\r\ntwo\n\nfour"));
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("t.loc"), "language = \"en\" # the texts\n"
+                                                     "entries = { key = \"a\" text = \"A\" } { key = \"b\" note = 2.5 }\n"));
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("bad.level"), "name = \"x\nspawn = 1\n"));
+
+  nlohmann::ordered_json text = MadeNode("view = \"text\"").node->Render(dir.Path("a.lua"));
+  EXPECT_EQ(text["lines"], nlohmann::ordered_json({"one", "two", "", "four"}));
+  EXPECT_EQ(text["truncated"], false);
+
+  nlohmann::ordered_json table = MadeNode("view = \"table\"").node->Render(dir.Path("t.loc"));
+  EXPECT_EQ(table["pairs"][0]["values"], nlohmann::ordered_json({"en"}));
+  EXPECT_EQ(table["tables"][0]["columns"], nlohmann::ordered_json({"key", "text", "note"}));
+  EXPECT_EQ(table["tables"][0]["rows"][1], nlohmann::ordered_json({"b", "", "2.5"}));
+
+  nlohmann::ordered_json list = MadeNode("view = \"list\"").node->Render(dir.Path("t.loc"));
+  EXPECT_EQ(list["items"][1]["name"], "entries");
+  EXPECT_EQ(list["items"][1]["chunks"][1][1]["values"], nlohmann::ordered_json({"2.5"}));
+
+  nlohmann::ordered_json tree = MadeNode("view = \"map\"").node->Render(dir.Path("t.loc"));
+  EXPECT_EQ(tree["engine"], true);
+  EXPECT_EQ(tree["tree"]["fields"][1]["chunks"][1]["fields"][1]["floats"], nlohmann::ordered_json({"2.5"}));
+
+  // A document that does not read, and a file that is not there: located errors in the panel.
+  const std::string bad = MadeNode("view = \"map\"").node->Render(dir.Path("bad.level")).value("error", "");
+  EXPECT_NE(bad.find("bad.level:1:8: error: "), std::string::npos) << bad;
+  const std::string missing = MadeNode("view = \"image\"").node->Render(dir.Path("none.png")).value("error", "");
+  EXPECT_NE(missing.find("none.png"), std::string::npos) << missing;
+}
+
+}  // namespace
