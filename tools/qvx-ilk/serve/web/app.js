@@ -751,6 +751,8 @@ function start() {
     const root = await loadFolder('');
     root.open = true;
     rebuildRows();
+    // The benchmark reads how long the first folder took from the page's own clock.
+    performance.mark('qvx-first-folder');
     document.body.dataset.ready = 'true';
     poll();
   });

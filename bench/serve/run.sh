@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The asset browser on a large project, in headless Chromium: how long the page takes to show the
+# first folder of the 100,000-file benchmark tree (bench/detect/gen_tree) while the index scan
+# runs behind it, how long a folder of 10,000 files takes to be drawn once opened, and how many
+# rows the page's DOM holds then. Builds what it needs (the `bench` preset) and makes the project
+# once (build/bench/serve_project_COUNT: the tree, the example's configuration and resources at
+# its top, and bulk/textures with 10,000 pictures).
+#   bash bench/serve/run.sh [COUNT]          (COUNT: 100000 files by default)
+# Needs chromium, chromium-driver and python3-selenium (bash scripts/ensure-deps.sh --browser).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+count=${1:-100000}
+
+cmake --preset bench -DQVX_WERROR=OFF >/dev/null
+cmake --build --preset bench -j"$(nproc)" --target qvx-ilk gen_tree >build/bench/serve_build.log 2>&1 ||
+  { cat build/bench/serve_build.log; exit 1; }
+bin=build/bench/bin
+project=build/bench/serve_project_$count
+if [[ ! -f $project.done ]]; then
+  rm -rf "$project"
+  "$bin/gen_tree" "$project" "$count"
+  cp examples/editor/editor.snk "$project/editor.snk" 2>/dev/null || cp examples/editor/qvx-ilk.snk "$project/"
+  cp -r examples/editor/res "$project/res"
+  mkdir -p "$project/bulk/textures"
+  for i in $(seq -w 0 9999); do cp examples/editor/assets/textures/brick.png "$project/bulk/textures/tex_$i.png"; done
+  touch "$project.done"
+fi
+config=$(ls "$project"/qvx-ilk.snk "$project"/editor.snk 2>/dev/null | head -n1)
+/usr/bin/python3 bench/serve/serve_bench.py "$bin/qvx-ilk" "$config" bulk/textures
