@@ -7,6 +7,10 @@
 #include <boost/asio/ip/address.hpp>
 #include <nlohmann/json.hpp>
 
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,6 +35,34 @@ bool Refuse(qvx_CServeResponse &refusal, std::string &ident, int status, const c
   refusal = qvx_ServeError(status, text);
   ident = std::string("tools/qvx-ilk/serve/serve_guard.") + name;
   return false;
+}
+
+// path with every link resolved. On Windows the system resolves symbolic links and junctions
+// itself (GetFinalPathNameByHandleW), which the library's canonical may not.
+fs::path Resolved(const fs::path &path, std::error_code &ec) {
+#if defined(_WIN32)
+  const HANDLE file = CreateFileW(path.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    return fs::path();
+  }
+  std::wstring buf(32768, L'\0');
+  const DWORD len = GetFinalPathNameByHandleW(file, &buf[0], static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+  CloseHandle(file);
+  if (len == 0 || len >= buf.size()) {
+    ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    return fs::path();
+  }
+  buf.resize(len);
+  if (buf.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+    buf = L"\\\\" + buf.substr(8);
+  else if (buf.compare(0, 4, L"\\\\?\\") == 0)
+    buf = buf.substr(4);
+  return fs::path(buf);
+#else
+  return fs::canonical(path, ec);
+#endif
 }
 
 bool IsUnder(const fs::path &path, const fs::path &root) {
@@ -141,7 +173,7 @@ bool qvx_ServeConfine(const std::string &root, const std::string &rel, qvx_EServ
   }
 
   std::error_code ec;
-  const fs::path rootPath = fs::canonical(fs::u8path(root), ec);
+  const fs::path rootPath = Resolved(fs::u8path(root), ec);
   if (ec) {
     status = 500;
     error = "The project root " + root + " cannot be reached: " + ec.message() + ".";
@@ -155,7 +187,7 @@ bool qvx_ServeConfine(const std::string &root, const std::string &rel, qvx_EServ
     error = "There is no \"" + rel + "\" in the project.";
     return false;
   }
-  const fs::path resolved = fs::canonical(check, ec);
+  const fs::path resolved = Resolved(check, ec);
   if (ec) {
     status = 404;
     error = "The folder of \"" + rel + "\" does not exist in the project.";
