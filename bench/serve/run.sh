@@ -25,5 +25,7 @@ if [[ ! -f $project.done ]]; then
   for i in $(seq -w 0 9999); do cp examples/editor/assets/textures/brick.png "$project/bulk/textures/tex_$i.png"; done
   touch "$project.done"
 fi
-config=$(ls "$project"/qvx-ilk.snk "$project"/editor.snk 2>/dev/null | head -n1)
+for name in qvx-ilk.snk editor.snk; do
+  [[ -f $project/$name ]] && { config=$project/$name; break; }
+done
 /usr/bin/python3 bench/serve/serve_bench.py "$bin/qvx-ilk" "$config" bulk/textures
