@@ -10,11 +10,12 @@ import json
 import os
 import re
 import socket
+import subprocess
 import sys
 import tempfile
 import unittest
 
-from serve_fixture import ServedProject
+from serve_fixture import ServedProject, example_config
 
 QVX_ILK, EXAMPLE = sys.argv[1], sys.argv[2]
 LEVEL = "assets/levels/lvl_castle.level"
@@ -217,6 +218,57 @@ class Safety(unittest.TestCase):
         code, _, text = self.client.post("/api/new", {"kind": 9, "folder": "assets/levels", "file": "lvl_castle.level"})
         self.assertEqual(code, 409, text)
         self.assertEqual(self.project.read(LEVEL), before)
+
+
+class Live(unittest.TestCase):
+    """A file made, changed or removed on disk reaches a waiting page within a second or so,
+    with inotify and with the comparison of walks that stands in for it elsewhere."""
+
+    def changes_after(self, client, seq, want):
+        # Long polls until the change wanted comes (each poll waits at most 20 s on the server).
+        seen = []
+        for _ in range(3):
+            status, _, text = client.get("/api/changes?since=%d" % seq)
+            self.assertEqual(status, 200, text)
+            answer = json.loads(text)
+            seen += answer["changes"]
+            seq = answer["seq"]
+            if any(c.get("path") == want[0] and c.get("what") == want[1] for c in seen):
+                return seq
+        self.fail("no %s among %s" % (want, seen))
+
+    def check_live(self, env):
+        with ServedProject(QVX_ILK, EXAMPLE, extra_env=env) as project:
+            client = Client(project)
+            seq = json.loads(client.get("/api/project")[2])["seq"]
+            path = "assets/scripts/live.lua"
+            project.write(path, "print(1)\n")
+            seq = self.changes_after(client, seq, (path, "created"))
+            self.assertEqual(json.loads(client.get("/api/item?path=" + path)[2])["file"]["kind"], 2)
+            project.write(path, "print(22)\n")
+            seq = self.changes_after(client, seq, (path, "changed"))
+            os.remove(project.path(path))
+            self.changes_after(client, seq, (path, "deleted"))
+
+    def test_with_inotify(self):
+        self.check_live({})
+
+    def test_with_the_comparison_of_walks(self):
+        self.check_live({"QVX_ILK_SERVE_POLL": "1"})
+
+
+class Bind(unittest.TestCase):
+    def test_the_server_listens_on_the_loopback_address_only_unless_told(self):
+        with ServedProject(QVX_ILK, EXAMPLE) as project:
+            self.assertTrue(project.url.startswith("http://127.0.0.1:"))
+            # Linux lists listening sockets with their local address: 0100007F is 127.0.0.1.
+            with open("/proc/net/tcp") as f:
+                listening = [line.split()[1] for line in f.readlines()[1:] if line.split()[3] == "0A"]
+            self.assertIn("0100007F:%04X" % project.port, listening)
+        result = subprocess.run([QVX_ILK, "--config", example_config(EXAMPLE), "serve", "--bind",
+                                 "example.invalid", "--port", "0"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cli_serve.cannot_listen", result.stderr)
 
 
 if __name__ == "__main__":

@@ -58,7 +58,8 @@ def broken_nodes(config):
                             'node_param = { view = "spectrum" }\n    }\n} {\n    ident = "ilk_path"\n    param = {\n'
                             '        desc = "Shader"', 1)
     marker = 'new_file = "templates/shader.glsl"\n        node_ident = "node_generic"'
-    assert marker in config
+    assert marker in config and 'icon = "icon_script"' in config
+    config = config.replace('icon = "icon_script"', 'icon = "icon_nonesuch"', 1)
     return config.replace(marker, 'new_file = "templates/shader.glsl"\n        node_ident = "node_nonesuch"', 1)
 
 
@@ -141,11 +142,18 @@ class ExampleProject(Browser):
         names = [k.get_attribute("data-kind") for k in kinds]
         self.assertEqual(names[:3], ["Texture", "Sound", "Script"])
         self.assertIn("Localisation table", names)
-        # Every kind's icon is one of the example's own, and it loaded.
+        # Every kind's icon is one of the example's own, and it loaded; the one that names no
+        # icon among the resources has the generic one, and its located warning.
         for kind in kinds[:-1]:
             image = kind.find_element(By.TAG_NAME, "img")
-            self.assertIn("/api/icon?name=icon_", image.get_attribute("src"))
             self.until(lambda: self.driver.execute_script("return arguments[0].naturalWidth", image) > 0)
+            if kind.get_attribute("data-kind") == "Script":
+                self.assertTrue(image.get_attribute("src").endswith("/icons/generic.svg"))
+                warning = kind.find_element(By.TAG_NAME, "button").get_attribute("title")
+                self.assertRegex(warning, r'editor\.snk:\d+:\d+: warning: The kind\'s icon "icon_nonesuch" is not among')
+                self.assertTrue(kind.find_element(By.CSS_SELECTOR, ".warn-mark").is_displayed())
+            else:
+                self.assertIn("/api/icon?name=icon_", image.get_attribute("src"))
         self.until(lambda: "files indexed" in self.text("#scan"))
         counts = {k.get_attribute("data-kind"): k.find_element(By.CSS_SELECTOR, ".count").text for k in kinds}
         self.assertEqual(counts["Level"], "3")

@@ -15,6 +15,12 @@ import tempfile
 import time
 
 
+def example_config(folder):
+    """The example's configuration in folder, under the name the project gives it."""
+    return next(os.path.join(folder, name) for name in ("qvx-ilk.snk", "editor.snk")
+                if os.path.exists(os.path.join(folder, name)))
+
+
 class ServedProject:
     def __init__(self, qvx_ilk, example, edit_config=None, extra_env=None):
         self.qvx_ilk = qvx_ilk
@@ -26,9 +32,7 @@ class ServedProject:
         self.tmp = tempfile.mkdtemp(prefix="qvx-serve-")
         self.root = os.path.join(self.tmp, "project")
         shutil.copytree(self.example, self.root, symlinks=True)
-        # The example's configuration, under the name the project gives it.
-        self.config = next(os.path.join(self.root, name) for name in ("qvx-ilk.snk", "editor.snk")
-                           if os.path.exists(os.path.join(self.root, name)))
+        self.config = example_config(self.root)
         if self.edit_config:
             with open(self.config, encoding="utf-8") as f:
                 text = f.read()
