@@ -26,6 +26,9 @@ void qvx_CServeOwner::Run() {
     } catch (const std::exception &error) {
       m_log.Line("", "error", std::string("a job of the session failed: ") + error.what(),
                  "tools/qvx-ilk/serve/serve_owner.job_failed");
+    } catch (...) {
+      m_log.Line("", "error", "a job of the session failed with an exception of an unknown type",
+                 "tools/qvx-ilk/serve/serve_owner.job_failed");
     }
   }
   std::deque<std::function<void()>> dropped;
