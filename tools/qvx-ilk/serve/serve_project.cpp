@@ -232,7 +232,6 @@ nlohmann::ordered_json qvx_CServeProject::SearchJson(const std::string &name, co
     }
     found.push_back(&entry);
   }
-  std::sort(found.begin(), found.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < found.size() && i < limit; ++i) files.push_back(FileJson(found[i]->first, found[i]->second));
   return {{"total", found.size()}, {"truncated", found.size() > limit}, {"scan_done", m_scanDone},
@@ -243,7 +242,6 @@ nlohmann::ordered_json qvx_CServeProject::ConflictsJson() const {
   std::vector<const std::pair<const std::string, qvx_CServeFile> *> found;
   for (const auto &entry : m_files)
     if (entry.second.claims.size() > 1) found.push_back(&entry);
-  std::sort(found.begin(), found.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (const auto *entry : found) files.push_back(FileJson(entry->first, entry->second));
   return {{"scan_done", m_scanDone}, {"files", std::move(files)}};
@@ -251,9 +249,8 @@ nlohmann::ordered_json qvx_CServeProject::ConflictsJson() const {
 
 void qvx_CServeProject::Forget(const std::string &rel) {
   m_files.erase(rel);
-  const std::string prefix = rel + "/";
-  for (auto it = m_files.begin(); it != m_files.end();)
-    it = it->first.compare(0, prefix.size(), prefix) == 0 ? m_files.erase(it) : std::next(it);
+  // Everything under rel/ sorts between "rel/" and "rel0" ('0' follows '/').
+  m_files.erase(m_files.lower_bound(rel + "/"), m_files.lower_bound(rel + "0"));
 }
 
 nlohmann::ordered_json qvx_CServeProject::Changed(const std::vector<std::string> &paths) {

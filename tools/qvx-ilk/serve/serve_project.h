@@ -17,7 +17,6 @@
 
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -94,7 +93,8 @@ class qvx_CServeProject {
   std::string m_root;
   qvx_CUtilPtrArray<qvx_CGuiInterfIlk> m_leaves;
   std::vector<qvx_CServeKind> m_kinds;
-  std::unordered_map<std::string, qvx_CServeFile> m_files;
+  // By path, in order, so that a folder's files are one range.
+  std::map<std::string, qvx_CServeFile> m_files;
 
   std::vector<std::string> m_scanFolders;
   std::vector<std::string> m_scanFiles;
