@@ -233,7 +233,7 @@ class Live(unittest.TestCase):
             answer = json.loads(text)
             seen += answer["changes"]
             seq = answer["seq"]
-            if any(c.get("path") == want[0] and c.get("what") == want[1] for c in seen):
+            if any(c.get("path") == want[0] and c.get("what") in want[1] for c in seen):
                 return seq
         self.fail("no %s among %s" % (want, seen))
 
@@ -243,12 +243,13 @@ class Live(unittest.TestCase):
             seq = json.loads(client.get("/api/project")[2])["seq"]
             path = "assets/scripts/live.lua"
             project.write(path, "print(1)\n")
-            seq = self.changes_after(client, seq, (path, "created"))
+            # "changed" too: the index scan may have met the new file before the watcher told.
+            seq = self.changes_after(client, seq, (path, ("created", "changed")))
             self.assertEqual(json.loads(client.get("/api/item?path=" + path)[2])["file"]["kind"], 2)
             project.write(path, "print(22)\n")
-            seq = self.changes_after(client, seq, (path, "changed"))
+            seq = self.changes_after(client, seq, (path, ("changed",)))
             os.remove(project.path(path))
-            self.changes_after(client, seq, (path, "deleted"))
+            self.changes_after(client, seq, (path, ("deleted",)))
 
     def test_with_inotify(self):
         self.check_live({})
