@@ -131,7 +131,9 @@ class Browser(unittest.TestCase):
     def set_input(self, element, value):
         element.click()
         element.send_keys(Keys.CONTROL, "a")
-        element.send_keys(value)
+        element.send_keys(Keys.BACKSPACE)
+        if value:
+            element.send_keys(value)
 
 
 class ExampleProject(Browser):
@@ -172,6 +174,12 @@ class ExampleProject(Browser):
         self.assertTrue(all(r.get_attribute("data-kind") == "Texture" for r in rows))
         self.set_input(self.driver.find_element(By.ID, "filter-name"), "gra")
         self.until(lambda: len(self.driver.find_elements(By.CSS_SELECTOR, "#tree .row.file")) == 1)
+        # A kind's machine name finds it too.
+        self.set_input(self.driver.find_element(By.ID, "filter-name"), "")
+        self.set_input(self.driver.find_element(By.ID, "filter-kind"), "SOUND-B")
+        self.until(lambda: sorted(r.get_attribute("data-path") for r in
+                                  self.driver.find_elements(By.CSS_SELECTOR, "#tree .row.file")) ==
+                   ["assets/audio/ambient.bank", "assets/audio/weapons.bank"])
 
     def test_texture_shows_its_thumbnail_and_size(self):
         self.select("assets/textures/brick.png")

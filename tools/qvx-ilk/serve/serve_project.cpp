@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli_kind_name.h"
 #include "editor/editor_msg_handler.h"
 #include "editor/node/editor_node.h"
 #include "quorvex_gui_interf/gui_interf_node.h"
@@ -54,6 +55,7 @@ qvx_CServeProject::qvx_CServeProject(qvx_CEditorSession &session, const std::str
     qvx_CGuiInterfIlk *ilk = m_leaves.FetchAt(i);
     qvx_CServeKind kind;
     kind.desc = StdOf(ilk->GetDesc());
+    kind.name = qvx_CliKindName(kind.desc);
     qvx_CUtilStr icon, iconInfo;
     ilk->GetIcon(icon, iconInfo);
     kind.icon = StdOf(icon);
@@ -185,6 +187,7 @@ nlohmann::ordered_json qvx_CServeProject::ProjectJson() const {
     const qvx_CServeKind &kind = m_kinds[i];
     nlohmann::ordered_json json = {{"id", i},
                                    {"desc", kind.desc},
+                                   {"name", kind.name},
                                    {"icon", kind.icon},
                                    {"view", kind.view},
                                    {"new_name", kind.newName},
@@ -226,8 +229,8 @@ nlohmann::ordered_json qvx_CServeProject::SearchJson(const std::string &name, co
     if (!Holds(qvx_ServeBaseName(entry.first), lowerName)) continue;
     if (!lowerKind.empty()) {
       const bool unclaimed = entry.second.kind < 0;
-      if (unclaimed ? !Holds("unclaimed", lowerKind)
-                    : !Holds(m_kinds[static_cast<std::size_t>(entry.second.kind)].desc, lowerKind))
+      const qvx_CServeKind *of = unclaimed ? nullptr : &m_kinds[static_cast<std::size_t>(entry.second.kind)];
+      if (unclaimed ? !Holds("unclaimed", lowerKind) : !Holds(of->desc, lowerKind) && !Holds(of->name, lowerKind))
         continue;
     }
     found.push_back(&entry);

@@ -27,6 +27,7 @@
 
 struct qvx_CServeKind {
   std::string desc;
+  std::string name;         // the machine name (cli_kind_name.h)
   std::string icon;
   std::string iconWarning;  // a located warning when the resources have no such icon
   std::string view;         // the node's view, empty when no node could be made
@@ -64,8 +65,8 @@ class qvx_CServeProject {
   // The record of a file, detected now when not known; null when it is not a file.
   const qvx_CServeFile *File(const std::string &rel);
   nlohmann::ordered_json FileJson(const std::string &rel, const qvx_CServeFile &file) const;
-  // Files known to the index whose name holds name and whose kind's description holds kind
-  // (both case-blind; kind "unclaimed" matches unclaimed files), at most limit of them.
+  // Files known to the index whose name holds name and whose kind's description or machine
+  // name holds kind (both case-blind; kind "unclaimed" matches unclaimed files), at most limit.
   nlohmann::ordered_json SearchJson(const std::string &name, const std::string &kind, std::size_t limit) const;
   // Files that more than one kind claims.
   nlohmann::ordered_json ConflictsJson() const;
