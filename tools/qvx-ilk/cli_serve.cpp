@@ -106,6 +106,9 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
                   std::string(), args.bind);
   const unsigned short port = http.GetPort();
   guard.reset(new qvx_CServeGuard(args.bind, port, qvx_ServeNewToken()));
+  // Before the address is out: whoever reads it may stop the server at once.
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
   const bool v6 = args.bind.find(':') != std::string::npos;
   const std::string shown = args.bind == "0.0.0.0" ? std::string("127.0.0.1") : args.bind == "::" ? std::string("::1") : args.bind;
   std::printf("qvx-ilk serve: http://%s:%u/  (project %s; Ctrl-C stops)\n",
@@ -144,8 +147,6 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
       },
       log);
 
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
   scanIfNeeded();
   http.Start(kHttpThreads);
   watcher.Start(std::getenv("QVX_ILK_SERVE_POLL") != nullptr);

@@ -111,13 +111,19 @@ class Browser(unittest.TestCase):
         # Rows are drawn anew as the list changes: find the row again when it went meanwhile.
         self.until(lambda: self.row(path).click() or True)
 
+    def expanded(self, folder):
+        # Read in one script, so that a row drawn anew meanwhile cannot go stale in between.
+        return self.driver.execute_script(
+            "const row = document.querySelector(arguments[0]); return row && row.getAttribute('aria-expanded');",
+            '#tree .row[data-path="%s"]' % folder)
+
     def open_folders(self, path):
         steps = path.split("/")
         for i in range(1, len(steps)):
             folder = "/".join(steps[:i])
-            if self.row(folder).get_attribute("aria-expanded") != "true":
+            if self.until(lambda: self.expanded(folder)) != "true":
                 self.click(folder)
-                self.until(lambda: self.row(folder).get_attribute("aria-expanded") == "true")
+                self.until(lambda: self.expanded(folder) == "true")
 
     def select(self, path):
         self.open_folders(path)
