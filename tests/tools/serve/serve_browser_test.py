@@ -107,6 +107,12 @@ class Browser(unittest.TestCase):
     def row(self, path):
         return self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, '#tree .row[data-path="%s"]' % path))
 
+    def row_value(self, path, js):
+        # One script reads the row: rows are drawn anew as the list changes, and a row found in
+        # one call may be gone by the next.
+        return self.driver.execute_script("const row = document.querySelector(arguments[0]); return row && (%s);" % js,
+                                          '#tree .row[data-path="%s"]' % path)
+
     def click(self, path):
         # Rows are drawn anew as the list changes: find the row again when it went meanwhile.
         self.until(lambda: self.row(path).click() or True)
@@ -167,9 +173,9 @@ class ExampleProject(Browser):
         self.assertEqual(counts["Level"], "3")
         self.assertEqual(counts["Material"], "4")
         self.open_folders("assets/levels/lvl_castle.level")
-        self.assertEqual(self.row("assets/levels/lvl_castle.level").get_attribute("data-kind"), "Level")
-        self.assertEqual(self.row("assets/levels/test_map.level").find_element(By.CSS_SELECTOR, ".kind").text,
-                         "unclaimed")
+        self.until(lambda: self.row_value("assets/levels/lvl_castle.level", "row.dataset.kind") == "Level")
+        self.until(lambda: self.row_value("assets/levels/test_map.level", "row.querySelector('.kind').textContent")
+                   == "unclaimed")
 
     def test_filter_to_one_kind_with_part_of_its_name(self):
         self.set_input(self.driver.find_element(By.ID, "filter-kind"), "tex")
@@ -192,8 +198,7 @@ class ExampleProject(Browser):
         self.assertEqual(self.text("#image-size"), "PNG, 8 × 8 px")
         picture = self.driver.find_element(By.CSS_SELECTOR, "#node-view img.picture")
         self.until(lambda: self.driver.execute_script("return arguments[0].naturalWidth", picture) == 8)
-        thumb = self.row("assets/textures/brick.png").find_element(By.CSS_SELECTOR, "img.thumb")
-        self.until(lambda: self.driver.execute_script("return arguments[0].naturalWidth", thumb) == 8)
+        self.until(lambda: self.row_value("assets/textures/brick.png", "row.querySelector('img.thumb').naturalWidth") == 8)
 
     def test_sound_shows_its_waveform(self):
         self.select("assets/sounds/door.wav")
@@ -277,11 +282,11 @@ class ExampleProject(Browser):
         self.set_input(name, "lvl_harbour.level")
         self.driver.find_element(By.ID, "dialog-ok").click()
         path = "assets/levels/lvl_harbour.level"
-        self.until(lambda: "selected" in self.row(path).get_attribute("class"))
+        self.until(lambda: "selected" in (self.row_value(path, "row.className") or ""))
         self.assertEqual(self.text("#panel .path"), path)
         self.assertEqual(self.driver.find_element(By.ID, "rename-input").get_attribute("value"), "lvl_harbour")
         self.assertIn('name = "lvl_harbour"', self.project.read(path))
-        self.assertEqual(self.row(path).get_attribute("data-kind"), "Level")
+        self.until(lambda: self.row_value(path, "row.dataset.kind") == "Level")
 
     def test_a_new_name_the_kind_would_not_recognise_is_refused_in_the_dialog(self):
         self.select("assets/levels/lvl_forest.level")
@@ -296,8 +301,7 @@ class ExampleProject(Browser):
     def test_a_file_made_on_disk_appears(self):
         self.open_folders("assets/scripts/door.lua")
         self.project.write("assets/scripts/made_outside.lua", "print('hi')\n")
-        row = self.row("assets/scripts/made_outside.lua")
-        self.assertEqual(row.get_attribute("data-kind"), "Script")
+        self.until(lambda: self.row_value("assets/scripts/made_outside.lua", "row.dataset.kind") == "Script")
         os.remove(self.project.path("assets/scripts/made_outside.lua"))
         self.until(lambda: not self.driver.find_elements(By.CSS_SELECTOR,
                                                          '#tree .row[data-path="assets/scripts/made_outside.lua"]'))
@@ -305,8 +309,8 @@ class ExampleProject(Browser):
     def test_conflicts_show_every_kind_that_claims_a_file_winner_first(self):
         self.until(lambda: "files indexed" in self.text("#scan"))
         self.driver.find_element(By.ID, "view-conflicts").click()
-        row = self.row("assets/materials/blood.mat")
-        self.assertEqual(row.find_element(By.CSS_SELECTOR, ".kind").text, "*Decal material, Material")
+        self.until(lambda: self.row_value("assets/materials/blood.mat", "row.querySelector('.kind').textContent")
+                   == "*Decal material, Material")
         self.click("assets/materials/blood.mat")
         claims = [li.text for li in self.driver.find_elements(By.CSS_SELECTOR, "#claims li")]
         self.assertEqual(claims, ["Decal material (wins)", "Material"])
@@ -322,7 +326,7 @@ class ExampleProject(Browser):
     def test_a_document_that_does_not_read_is_flagged_with_the_reason(self):
         self.project.write("assets/levels/lvl_broken.level", 'header = { kind = "level" version = 7\nname = "lvl_b"\n')
         self.open_folders("assets/levels/lvl_broken.level")
-        self.until(lambda: self.row("assets/levels/lvl_broken.level").find_element(By.CSS_SELECTOR, "img.flag"))
+        self.until(lambda: self.row_value("assets/levels/lvl_broken.level", "!!row.querySelector('img.flag')"))
         self.click("assets/levels/lvl_broken.level")
         self.assertRegex(self.text("#problem"), r"lvl_broken\.level:\d+:\d+: error: ")
 
@@ -348,8 +352,8 @@ class LargeFolder(Browser):
         self.assertLessEqual(rows, 300)
         self.assertGreater(rows, 10)
         self.driver.execute_script("const t = document.getElementById('tree'); t.scrollTop = t.scrollHeight;")
-        last = self.row(self.bulk + "/tex_%05d.png" % (self.COUNT - 1))
-        self.assertEqual(last.get_attribute("data-kind"), "Texture")
+        last = self.bulk + "/tex_%05d.png" % (self.COUNT - 1)
+        self.until(lambda: self.row_value(last, "row.dataset.kind") == "Texture")
         self.assertLessEqual(self.driver.execute_script("return document.querySelectorAll('#tree .row').length"), 300)
 
 
