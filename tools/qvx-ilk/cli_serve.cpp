@@ -67,7 +67,7 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
   qvx_CServeOwner owner(log);
   qvx_CServeProject project(*ctx.session, root);
   qvx_CServeChanges changes;
-  qvx_CServeApi api(*ctx.session, *ctx.handler, project, changes, log);
+  qvx_CServeApi api(ctx, project, changes, log);
   std::unique_ptr<qvx_CServeGuard> guard;
 
   qvx_CServeHttp http(

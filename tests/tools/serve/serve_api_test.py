@@ -213,6 +213,25 @@ class Safety(unittest.TestCase):
         self.assertIn('"abc"', errors["spawn"])
         self.assertEqual(self.project.read(LEVEL), before)
 
+    def test_the_hosts_save_keeps_its_refusals(self):
+        path = "assets/levels/backup/lvl_castle_old.level"
+        item = self.client.item(path)
+        before = self.project.read(path)
+        os.chmod(self.project.path(path), 0o444)
+        try:
+            code, _, text = self.client.post("/api/save", {
+                "path": path, "version": item["version"], "edits": [{"field": "sky", "strs": ["skies/x.sky"]}]})
+        finally:
+            os.chmod(self.project.path(path), 0o644)
+        self.assertEqual(code, 422, text)
+        self.assertIn("util_file.read_only", " ".join(json.loads(text)["reports"]))
+        self.assertEqual(self.project.read(path), before)
+        # A version the server never handed out is no version at all.
+        code, _, text = self.client.post("/api/save", {
+            "path": path, "version": item["version"] + "0", "edits": [{"field": "sky", "strs": ["skies/x.sky"]}]})
+        self.assertEqual(code, 409, text)
+        self.assertEqual(self.project.read(path), before)
+
     def test_a_new_document_never_replaces_a_file(self):
         before = self.project.read(LEVEL)
         code, _, text = self.client.post("/api/new", {"kind": 9, "folder": "assets/levels", "file": "lvl_castle.level"})

@@ -13,8 +13,8 @@
 #include "quorvex_util/util_mem_stream.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
+#include "save/cli_save.h"
 #include "serve/serve_guard.h"
-#include "serve/serve_save.h"
 #include "serve/serve_version.h"
 
 #if defined(_WIN32)
@@ -139,9 +139,30 @@ bool qvx_ServeParseBody(const std::string &body, nlohmann::json &out, std::strin
   return true;
 }
 
-qvx_CServeApi::qvx_CServeApi(qvx_CEditorSession &session, qvx_CEditorMsgHandler &handler, qvx_CServeProject &project,
-                             qvx_CServeChanges &changes, qvx_CServeLog &log)
-    : m_session(session), m_handler(handler), m_project(project), m_changes(changes), m_log(log), m_newCnt(0) {}
+qvx_CServeApi::qvx_CServeApi(qvx_CCliContext &ctx, qvx_CServeProject &project, qvx_CServeChanges &changes,
+                             qvx_CServeLog &log)
+    : m_ctx(ctx), m_session(*ctx.session), m_handler(*ctx.handler), m_project(project), m_changes(changes), m_log(log),
+      m_newCnt(0) {}
+
+int qvx_CServeApi::SaveBytes(const std::string &abs, const std::string &bytes, const qvx_CUtilSaveRules &rules) {
+  const std::size_t mark = m_handler.GetRecords().size();
+  if (qvx_CliSave(m_ctx, abs, rules, [&bytes](qvx_CUtilStream &out) {
+        if (!bytes.empty()) out.Write(bytes.data(), static_cast<int>(bytes.size()));
+      }))
+    return 0;
+  const auto &records = m_handler.GetRecords();
+  for (std::size_t i = mark; i < records.size(); ++i) {
+    const qvx_CUtilStr &ident = records[i].msg.m_ident;
+    if (ident == "util/stream/util_file.changed" || ident == "util/stream/util_file.locked" ||
+        ident == "util/stream/util_file.exists")
+      return 409;
+    if (ident == "util/stream/util_file.too_large") return 413;
+    if (ident == "util/stream/util_file.read_only" || ident == "util/stream/util_file.hard_links" ||
+        ident == "util/stream/util_file.metadata_lost" || ident == "util/stream/util_file.not_regular")
+      return 422;
+  }
+  return 500;
+}
 
 nlohmann::ordered_json qvx_CServeApi::ReportsSince(std::size_t mark) const {
   nlohmann::ordered_json reports = nlohmann::ordered_json::array();
@@ -379,16 +400,17 @@ qvx_CServeResponse qvx_CServeApi::Write(const std::string &rel, const std::strin
   const std::size_t mark = m_handler.GetRecords().size();
   if (!DocBytes(&m_handler, doc, before, bytes, rewritten))
     return Refused(422, "The document could not be written.", {{"reports", ReportsSince(mark)}});
-  switch (qvx_ServeSave(&m_handler, abs, bytes, doc.version)) {
-    case qvx_EServeSave::Saved: break;
-    case qvx_EServeSave::Changed:
-      return Refused(409, "\"" + rel + "\" was changed on disk while it was being saved; nothing was saved. Reload it, "
-                     "then make the edit again.", {{"changed", true}});
-    case qvx_EServeSave::TooLarge:
-      return Refused(413, "The document would be larger than the " + std::to_string(qvx_UtilFileMaxSize) +
-                              " bytes that the editor reads; nothing was saved.");
-    case qvx_EServeSave::Failed:
-      return Refused(500, "The file could not be written; it is as it was.", {{"reports", ReportsSince(mark)}});
+  // The save replaces the file only while it is the one the page showed.
+  qvx_CUtilSaveRules rules;
+  qvx_ServeVersionParse(doc.version, rules.expected);
+  const std::size_t saveMark = m_handler.GetRecords().size();
+  switch (const int status = SaveBytes(abs, bytes, rules)) {
+    case 0: break;
+    case 409:
+      return Refused(409, "\"" + rel + "\" was changed on disk, or is being saved by another program; nothing was "
+                     "saved. Reload it, then make the edit again.", {{"changed", true}, {"reports", ReportsSince(saveMark)}});
+    default:
+      return Refused(status, "The file was not written; it is as it was.", {{"reports", ReportsSince(saveMark)}});
   }
   m_changes.Add(m_project.Changed({rel}));
   return qvx_ServeJson({{what, true}, {"rewritten", rewritten}, {"item", ItemJson(rel)}});
@@ -473,15 +495,16 @@ qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
     case qvx_ECliNewName::NotRecognised: return Refused(422, error, {{"kind_guard", true}});
     case qvx_ECliNewName::Failed: return Refused(422, error, {{"reports", ReportsSince(mark)}});
   }
-  switch (qvx_ServeCreate(&m_handler, abs, named)) {
-    case qvx_EServeSave::Saved: break;
-    case qvx_EServeSave::Changed:
+  qvx_CUtilSaveRules rules;
+  rules.replaceExisting = false;
+  const std::size_t saveMark = m_handler.GetRecords().size();
+  switch (const int status = SaveBytes(abs, named, rules)) {
+    case 0: break;
+    case 409:
       return Refused(409, "\"" + rel + "\" appeared while the new document was made; it is left as it is.",
                      {{"exists", true}});
-    case qvx_EServeSave::TooLarge:
-      return Refused(413, "The new document would be larger than the editor reads; nothing was written.");
-    case qvx_EServeSave::Failed:
-      return Refused(500, "The new file could not be written.", {{"reports", ReportsSince(mark)}});
+    default:
+      return Refused(status, "The new file was not written.", {{"reports", ReportsSince(saveMark)}});
   }
   m_changes.Add(m_project.Changed({rel}));
   nlohmann::ordered_json answer = {{"created", true}, {"path", rel}, {"item", ItemJson(rel)}};

@@ -14,8 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli_context.h"
 #include "editor/editor_msg_handler.h"
 #include "editor/editor_session.h"
+#include "quorvex_util/util_file_save.h"
 #include "serve/serve_changes.h"
 #include "serve/serve_http.h"
 #include "serve/serve_log.h"
@@ -23,8 +25,8 @@
 
 class qvx_CServeApi {
  public:
-  qvx_CServeApi(qvx_CEditorSession &session, qvx_CEditorMsgHandler &handler, qvx_CServeProject &project,
-                qvx_CServeChanges &changes, qvx_CServeLog &log);
+  // ctx: the program's session and handler, used on the session's thread only.
+  qvx_CServeApi(qvx_CCliContext &ctx, qvx_CServeProject &project, qvx_CServeChanges &changes, qvx_CServeLog &log);
 
   // Answers request (whose target's path starts with "/api/") through reply, now or later.
   void Handle(const qvx_CServeRequest &request, const qvx_TServeReply &reply);
@@ -48,6 +50,10 @@ class qvx_CServeApi {
   // longer recognise the document is refused unless force.
   qvx_CServeResponse Write(const std::string &rel, const std::string &abs, qvx_CGuiInterfIlk *ilk, Doc &doc,
                            qvx_CUtilSnkChunk *before, bool force, const char *what);
+  // Writes bytes to abs through qvx-ilk's save (save/cli_save.h) under rules; 0 when saved, else
+  // the HTTP status of the refusal (409 changed, locked or existing; 413 too large; 422 a file
+  // the save keeps its hands off; 500 a failure), whose reports follow mark.
+  int SaveBytes(const std::string &abs, const std::string &bytes, const qvx_CUtilSaveRules &rules);
   // A refusal with more members beside "error".
   qvx_CServeResponse Refused(int status, const std::string &text, nlohmann::ordered_json extra = {});
   nlohmann::ordered_json ItemJson(const std::string &rel);
@@ -56,6 +62,7 @@ class qvx_CServeApi {
   // The reports kept since mark, each in the compiler form.
   nlohmann::ordered_json ReportsSince(std::size_t mark) const;
 
+  qvx_CCliContext &m_ctx;
   qvx_CEditorSession &m_session;
   qvx_CEditorMsgHandler &m_handler;
   qvx_CServeProject &m_project;

@@ -1,5 +1,6 @@
 #include "serve/serve_version.h"
 
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 
@@ -13,12 +14,6 @@
 
 namespace {
 
-std::string Hex(std::uint64_t value) {
-  char text[20];
-  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
 #if defined(_WIN32)
 std::wstring WideOf(const std::string &utf8) {
   const int len = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -30,60 +25,90 @@ std::wstring WideOf(const std::string &utf8) {
 
 }  // namespace
 
-std::string qvx_ServeVersionOf(const std::string &path) {
+std::string qvx_ServeVersionText(const qvx_CUtilFileIdent &ident) {
+  if (!ident.known) return std::string();
+  char text[128];
+  std::snprintf(text, sizeof text, "%" PRIx64 "-%" PRIx64 ".%" PRIx32 "-%" PRIx64 "-%" PRIx64,
+                static_cast<std::uint64_t>(ident.size), static_cast<std::uint64_t>(ident.modSec),
+                static_cast<std::uint32_t>(ident.modNsec), ident.device, ident.file);
+  return text;
+}
+
+bool qvx_ServeVersionParse(const std::string &text, qvx_CUtilFileIdent &ident) {
+  std::uint64_t size = 0, sec = 0, device = 0, file = 0;
+  std::uint32_t nsec = 0;
+  ident = qvx_CUtilFileIdent();
+  if (std::sscanf(text.c_str(), "%" SCNx64 "-%" SCNx64 ".%" SCNx32 "-%" SCNx64 "-%" SCNx64, &size, &sec, &nsec,
+                  &device, &file) != 5)
+    return false;
+  qvx_CUtilFileIdent read;
+  read.known = true;
+  read.size = static_cast<std::int64_t>(size);
+  read.modSec = static_cast<std::int64_t>(sec);
+  read.modNsec = static_cast<std::int32_t>(nsec);
+  read.device = device;
+  read.file = file;
+  // Only the spelling that the server hands out: nothing before, after or between.
+  if (qvx_ServeVersionText(read) != text) return false;
+  ident = read;
+  return true;
+}
+
+qvx_CUtilFileIdent qvx_ServeIdentAt(const std::string &path) {
+  qvx_CUtilFileIdent ident;
 #if defined(_WIN32)
   const HANDLE file = CreateFileW(WideOf(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::string();
+  if (file == INVALID_HANDLE_VALUE) return ident;
   BY_HANDLE_FILE_INFORMATION info;
   const BOOL ok = GetFileInformationByHandle(file, &info);
   CloseHandle(file);
-  if (!ok) return std::string();
-  const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  const std::uint64_t time =
+  if (!ok) return ident;
+  // As the host's file layer fills it: last-write time in 100 ns ticks.
+  const std::uint64_t ticks =
       (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
-  const std::uint64_t index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return Hex(size) + "-" + Hex(time) + "-" + Hex(info.dwVolumeSerialNumber) + "-" + Hex(index);
+  ident.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  ident.modSec = static_cast<std::int64_t>(ticks / 10000000);
+  ident.modNsec = static_cast<std::int32_t>(ticks % 10000000 * 100);
+  ident.device = info.dwVolumeSerialNumber;
+  ident.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
 #else
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return std::string();
-  const std::uint64_t ns = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL +
-                           static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
-  return Hex(static_cast<std::uint64_t>(st.st_size)) + "-" + Hex(ns) + "-" + Hex(st.st_dev) + "-" + Hex(st.st_ino);
+  if (stat(path.c_str(), &st) != 0) return ident;
+  ident.size = static_cast<std::int64_t>(st.st_size);
+  ident.modSec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  ident.modNsec = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
+  ident.device = static_cast<std::uint64_t>(st.st_dev);
+  ident.file = static_cast<std::uint64_t>(st.st_ino);
 #endif
+  ident.known = true;
+  return ident;
 }
 
+std::string qvx_ServeVersionOf(const std::string &path) { return qvx_ServeVersionText(qvx_ServeIdentAt(path)); }
+
 bool qvx_ServeStatFile(const std::string &path, long long &size, long long &mtimeMs) {
+  const qvx_CUtilFileIdent ident = qvx_ServeIdentAt(path);
+  if (!ident.known) return false;
+  size = ident.size;
 #if defined(_WIN32)
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(WideOf(path).c_str(), GetFileExInfoStandard, &data)) return false;
-  size = static_cast<long long>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-  const std::uint64_t ticks =
-      (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-  // 100 ns ticks since 1601.
-  mtimeMs = static_cast<long long>(ticks / 10000) - 11644473600000LL;
+  // Windows counts from 1601.
+  mtimeMs = ident.modSec * 1000 + ident.modNsec / 1000000 - 11644473600000LL;
 #else
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
-  size = static_cast<long long>(st.st_size);
-  mtimeMs = static_cast<long long>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  mtimeMs = ident.modSec * 1000 + ident.modNsec / 1000000;
 #endif
   return true;
 }
 
 bool qvx_ServeReadVersioned(qvx_CUtilMsgHandler *handler, const std::string &path, std::string &bytes,
                             std::string &version) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    version = qvx_ServeVersionOf(path);
-    const qvx_CUtilPtr<qvx_CUtilStream> file(
-        new qvx_CUtilCachedFile(handler, qvx_CUtilStr(), qvx_CUtilStr(), qvx_CUtilStr(path.c_str()),
-                                qvx_UtilFileRead | qvx_UtilFileMustExist, -1));
-    int size = 0;
-    const char *data = file->GetMemContent(&size);
-    if (file->IsFailed() || !data || version.empty()) return false;
-    bytes.assign(data, static_cast<std::size_t>(size));
-    file->Close();
-    if (qvx_ServeVersionOf(path) == version) return true;
-  }
-  return false;
+  const qvx_CUtilPtr<qvx_CUtilCachedFile> file(new qvx_CUtilCachedFile(
+      handler, qvx_CUtilStr(), qvx_CUtilStr(), qvx_CUtilStr(path.c_str()), qvx_UtilFileRead | qvx_UtilFileMustExist, -1));
+  int size = 0;
+  const char *data = file->GetMemContent(&size);
+  if (file->IsFailed() || !data) return false;
+  bytes.assign(data, static_cast<std::size_t>(size));
+  version = qvx_ServeVersionText(file->GetIdent());
+  file->Close();
+  return !version.empty();
 }
