@@ -106,15 +106,6 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
                   std::string(), args.bind);
   const unsigned short port = http.GetPort();
   guard.reset(new qvx_CServeGuard(args.bind, port, qvx_ServeNewToken()));
-  // Before the address is out: whoever reads it may stop the server at once.
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
-  const bool v6 = args.bind.find(':') != std::string::npos;
-  const std::string shown = args.bind == "0.0.0.0" ? std::string("127.0.0.1") : args.bind == "::" ? std::string("::1") : args.bind;
-  std::printf("qvx-ilk serve: http://%s:%u/  (project %s; Ctrl-C stops)\n",
-              (v6 ? "[" + shown + "]" : shown).c_str(), static_cast<unsigned>(port), root.c_str());
-  std::fflush(stdout);
-
   // The index scan goes in short steps, each queued behind the requests that came meanwhile.
   bool scanning = false;
   std::function<void()> scanStep = [&]() {
@@ -147,9 +138,19 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
       },
       log);
 
+  // Watching before the address is out: every change after it reaches the page.
+  watcher.Start(std::getenv("QVX_ILK_SERVE_POLL") != nullptr);
+  // Before the address is out: whoever reads it may stop the server at once.
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  const bool v6 = args.bind.find(':') != std::string::npos;
+  const std::string shown = args.bind == "0.0.0.0" ? std::string("127.0.0.1") : args.bind == "::" ? std::string("::1") : args.bind;
+  std::printf("qvx-ilk serve: http://%s:%u/  (project %s; Ctrl-C stops)\n",
+              (v6 ? "[" + shown + "]" : shown).c_str(), static_cast<unsigned>(port), root.c_str());
+  std::fflush(stdout);
+
   scanIfNeeded();
   http.Start(kHttpThreads);
-  watcher.Start(std::getenv("QVX_ILK_SERVE_POLL") != nullptr);
   owner.Run();
 
   watcher.Stop();

@@ -53,9 +53,11 @@ void Walk(const std::string &root, const std::string &rel, std::map<std::string,
 struct qvx_CServeWatcher::Impl {
   Impl(const std::string &r, Sink s, Tick t, qvx_CServeLog &l) : root(r), sink(std::move(s)), tick(std::move(t)), log(l) {}
 
+  // The tree as the last walk found it, the one the next walk is compared with.
+  std::map<std::string, std::pair<long long, long long>> before;
+
   void Poll() {
-    std::map<std::string, std::pair<long long, long long>> before, now;
-    Walk(root, std::string(), before);
+    std::map<std::string, std::pair<long long, long long>> now;
     while (!stop) {
       const Clock::time_point until = Clock::now() + std::chrono::seconds(1);
       while (!stop && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -131,12 +133,22 @@ struct qvx_CServeWatcher::Impl {
     }
   }
 
-  // Answers false when inotify cannot do the job, so that polling takes over.
-  bool Notify() {
+  // Watches the whole tree; false when inotify cannot do the job, so that polling takes over.
+  bool StartNotify() {
     fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return false;
     std::set<std::string> changed;
-    bool ok = AddTree(std::string(), changed, false);
+    if (AddTree(std::string(), changed, false)) return true;
+    close(fd);
+    fd = -1;
+    folders.clear();
+    return false;
+  }
+
+  // Answers false when the watches ran out, so that polling takes over.
+  bool Notify() {
+    std::set<std::string> changed;
+    bool ok = true;
     while (ok && !stop) {
       pollfd waits[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
       const int ready = poll(waits, 2, 1000);
@@ -169,15 +181,28 @@ struct qvx_CServeWatcher::Impl {
   Clock::time_point lastTick = Clock::now();
 #endif
 
-  void Run(bool polling) {
+  // What is there when the watch starts is known; only what changes after is handed on.
+  void Begin(bool polling) {
 #if defined(__linux__)
-    if (!polling && Notify()) return;
-    if (stop) return;
+    notifying = !polling && StartNotify();
+    if (notifying) return;
 #else
     (void)polling;
 #endif
+    Walk(root, std::string(), before);
+  }
+
+  void Run() {
+#if defined(__linux__)
+    if (notifying) {
+      if (Notify() || stop) return;
+      Walk(root, std::string(), before);
+    }
+#endif
     Poll();
   }
+
+  bool notifying = false;
 
   std::string root;
   Sink sink;
@@ -196,7 +221,8 @@ void qvx_CServeWatcher::Start(bool polling) {
 #if defined(__linux__)
   if (pipe(m_impl->wake) != 0) m_impl->wake[0] = m_impl->wake[1] = -1;
 #endif
-  m_impl->thread = std::thread([this, polling] { m_impl->Run(polling); });
+  m_impl->Begin(polling);
+  m_impl->thread = std::thread([this] { m_impl->Run(); });
 }
 
 void qvx_CServeWatcher::Stop() {

@@ -29,7 +29,8 @@ class qvx_CServeWatcher {
   qvx_CServeWatcher(const qvx_CServeWatcher &) = delete;
   qvx_CServeWatcher &operator=(const qvx_CServeWatcher &) = delete;
 
-  // polling: compare walks even where inotify is there.
+  // Starts watching: every change after Start returns is handed on. polling: compare walks even
+  // where inotify is there.
   void Start(bool polling);
   void Stop();
 
