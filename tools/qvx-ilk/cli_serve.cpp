@@ -1,4 +1,5 @@
-// serve: the asset browser in the web browser. Serves the project (the configuration's folder)
+// serve: the asset browser in the web browser. Serves the project (its root: --root, else the
+// configuration's folder)
 // at http://ADDRESS:PORT/ until interrupted: the page (serve/web/), built into the program, and
 // the JSON API that it talks to (serve/serve_api.h). One thread, this one, owns the session and
 // makes every call into it and into the module; the server's threads and the watcher hand it
@@ -56,16 +57,16 @@ qvx_CServeResponse WebFile(const std::string &path, const std::string &token) {
 int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
   qvx_CServeLog log;
   std::error_code ec;
-  const std::string root = std::filesystem::canonical(std::filesystem::u8path(ctx.session->GetCfgFolder()), ec)
+  const std::string root = std::filesystem::canonical(std::filesystem::u8path(ctx.session->GetProjectRoot()), ec)
                                .generic_u8string();
   if (ec) {
     qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_serve.no_root", "The project folder cannot be reached: [1].",
-                  ctx.session->GetCfgFolder(), ec.message());
+                  ctx.session->GetProjectRoot(), ec.message());
     return qvx_CliExitFailed;
   }
 
   qvx_CServeOwner owner(log);
-  qvx_CServeProject project(*ctx.session, root);
+  qvx_CServeProject project(*ctx.session, *ctx.project, root);
   qvx_CServeChanges changes;
   qvx_CServeApi api(ctx, project, changes, log);
   std::unique_ptr<qvx_CServeGuard> guard;

@@ -164,7 +164,7 @@ class ExampleProject(Browser):
             if kind.get_attribute("data-kind") == "Script":
                 self.assertTrue(image.get_attribute("src").endswith("/icons/generic.svg"))
                 warning = kind.find_element(By.TAG_NAME, "button").get_attribute("title")
-                self.assertRegex(warning, r'editor\.snk:\d+:\d+: warning: The kind\'s icon "icon_nonesuch" is not among')
+                self.assertRegex(warning, r'(qvx-ilk|editor)\.snk:\d+:\d+: warning: The kind\'s icon "icon_nonesuch" is not among')
                 self.assertTrue(kind.find_element(By.CSS_SELECTOR, ".warn-mark").is_displayed())
             else:
                 self.assertIn("/api/icon?name=icon_", image.get_attribute("src"))
@@ -318,10 +318,10 @@ class ExampleProject(Browser):
     def test_a_wrong_node_is_a_located_error_in_the_panel(self):
         self.select("assets/scripts/door.lua")
         error = self.text("#node-error")
-        self.assertRegex(error, r"editor\.snk:\d+:\d+: error: The node's view \"spectrum\" is not one")
+        self.assertRegex(error, r"(qvx-ilk|editor)\.snk:\d+:\d+: error: The node's view \"spectrum\" is not one")
         self.select("assets/shaders/water.glsl")
         error = self.text("#node-error")
-        self.assertRegex(error, r"editor\.snk:\d+:\d+: error: .*node_nonesuch")
+        self.assertRegex(error, r"(qvx-ilk|editor)\.snk:\d+:\d+: error: .*node_nonesuch")
 
     def test_a_document_that_does_not_read_is_flagged_with_the_reason(self):
         self.project.write("assets/levels/lvl_broken.level", 'header = { kind = "level" version = 7\nname = "lvl_b"\n')

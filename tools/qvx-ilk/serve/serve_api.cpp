@@ -482,8 +482,8 @@ qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
   const std::size_t mark = m_handler.GetRecords().size();
   ilk->CreateNewFile(StrOf(tmpPath));
   std::string bytes, version;
-  const bool made = qvx_ServeReadVersioned(&m_handler, tmpPath, bytes, version);
-  fs::remove(fs::u8path(tmpPath), ec);
+  const bool made = qvx_ServeReadVersioned(&m_handler, m_project.AbsPath(tmpRel), bytes, version);
+  fs::remove(fs::u8path(m_project.AbsPath(tmpRel)), ec);
   nlohmann::ordered_json reports = ReportsSince(mark);
   if (!made || !reports.empty())
     return Refused(422, "Kind \"" + desc + "\" made no new document here.", {{"reports", reports}});

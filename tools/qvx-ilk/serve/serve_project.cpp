@@ -47,8 +47,9 @@ std::string qvx_ServeJoin(const std::string &folder, const std::string &name) {
   return folder.empty() ? name : folder + "/" + name;
 }
 
-qvx_CServeProject::qvx_CServeProject(qvx_CEditorSession &session, const std::string &root)
-    : m_session(session), m_root(root), m_scanDone(false), m_scanSeconds(0) {
+qvx_CServeProject::qvx_CServeProject(qvx_CEditorSession &session, const qvx_CCliProject &project,
+                                     const std::string &root)
+    : m_session(session), m_project(project), m_root(root), m_scanDone(false), m_scanSeconds(0) {
   m_session.CollectLeaves(m_leaves);
   qvx_CGuiInterfResFinder *finder = m_session.GetEnv()->GetResFinder();
   for (int i = 0; i < m_leaves.GetCnt(); ++i) {
@@ -76,7 +77,7 @@ qvx_CServeProject::qvx_CServeProject(qvx_CEditorSession &session, const std::str
     kind.hasName = ilk->HasChunkName();
     m_kinds.push_back(kind);
   }
-  m_scanFolders.push_back(std::string());
+  m_scanFolders.push_back(m_root);
 }
 
 int qvx_CServeProject::KindOf(const qvx_CGuiInterfIlk *ilk) const {
@@ -89,8 +90,8 @@ std::string qvx_CServeProject::AbsPath(const std::string &rel) const {
   return rel.empty() ? m_root : m_root + "/" + rel;
 }
 
-// Today's ilks take the absolute path; with the project root in the host's file layer they get rel.
-std::string qvx_CServeProject::ModulePath(const std::string &rel) const { return AbsPath(rel); }
+// The editor hands its ilks paths from the project root; the file layer resolves them.
+std::string qvx_CServeProject::ModulePath(const std::string &rel) const { return rel; }
 
 bool qvx_CServeProject::ListFolder(const std::string &abs, std::vector<Entry> &entries, std::string &error) {
   entries.clear();
@@ -135,8 +136,8 @@ std::string qvx_CServeProject::ProblemOf(const std::string &rel) const {
 
 qvx_CServeFile qvx_CServeProject::Detect(const std::string &rel) {
   qvx_CServeFile file;
+  qvx_ServeStatFile(AbsPath(rel), file.size, file.mtimeMs);
   const std::string path = ModulePath(rel);
-  qvx_ServeStatFile(path, file.size, file.mtimeMs);
   const qvx_CUtilStr modulePath(path.c_str(), static_cast<int>(path.size()));
   try {
     const qvx_CUtilPtr<qvx_CGuiInterfIlk> winner = m_session.GetRoot()->DetectByPath(modulePath);
@@ -265,7 +266,7 @@ nlohmann::ordered_json qvx_CServeProject::Changed(const std::vector<std::string>
     const fs::file_status status = fs::symlink_status(fs::u8path(AbsPath(rel)), ec);
     if (fs::is_directory(status)) {
       // A folder that came: what it holds is listed when it is opened, and by the scan.
-      m_scanFolders.push_back(rel);
+      m_scanFolders.push_back(AbsPath(rel));
       m_scanDone = false;
       changes.push_back({{"path", rel}, {"what", "created"}, {"folder", true}});
     } else if (File(rel)) {
@@ -283,25 +284,26 @@ bool qvx_CServeProject::ScanStep(double seconds) {
   const auto elapsed = [&start] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  std::vector<Entry> entries;
-  std::string error;
+  qvx_CCliWalkEntry entry;
   while (elapsed() < seconds) {
-    if (!m_scanFiles.empty()) {
-      const std::string rel = m_scanFiles.back();
-      m_scanFiles.pop_back();
-      File(rel);
-    } else if (!m_scanFolders.empty()) {
+    if (!m_walk) {
+      if (m_scanFolders.empty()) break;
       const std::string folder = m_scanFolders.back();
       m_scanFolders.pop_back();
-      if (!ListFolder(AbsPath(folder), entries, error)) continue;
-      // Backwards, so that the stacks give the entries in order.
-      for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        (it->isFolder ? m_scanFolders : m_scanFiles).push_back(qvx_ServeJoin(folder, it->name));
-    } else {
-      break;
+      bool given = false;
+      m_walk.reset(new qvx_CCliWalk(m_session.GetMsgHandler(), m_project, qvx_CCliWalkOptions(),
+                                    [folder, given](std::string &path) mutable {
+                                      if (given) return false;
+                                      path = folder;
+                                      return given = true;
+                                    }));
     }
+    if (!m_walk->Next(entry))
+      m_walk.reset();
+    else if (entry.brokenLink.empty())
+      File(entry.rel);
   }
   m_scanSeconds += elapsed();
-  m_scanDone = m_scanFiles.empty() && m_scanFolders.empty();
+  m_scanDone = !m_walk && m_scanFolders.empty();
   return !m_scanDone;
 }

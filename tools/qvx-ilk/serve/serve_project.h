@@ -7,21 +7,27 @@
 // examined but could not read, the reason. A record is made when its folder is listed or when
 // the index scan reaches it, and made again only when the file changes (Changed).
 //
-// The index scan walks the whole tree in steps of a few milliseconds (ScanStep answers whether
-// there is more), so that the page's requests are answered between them: the first folder
-// shows at once, the counts per kind, the search and the conflicts grow as the scan goes.
+// The index scan walks the whole tree with qvx-ilk's walk (walk/cli_walk.h: version-control and
+// hidden folders skipped, .gitignore and .ignore honoured) in steps of a few milliseconds
+// (ScanStep answers whether there is more), so that the page's requests are answered between
+// them: the first folder shows at once, the counts per kind, the search and the conflicts grow as
+// the scan goes.
 //
-// Paths are relative to the project root, with '/' between folders. Hidden entries (a name
-// that starts with '.') are not listed, and version-control folders are never entered.
+// Paths are relative to the project root, with '/' between folders, as the editor hands them
+// to its ilks (the session made the root the file layer's for this thread). A folder's listing
+// leaves out hidden entries (a name that starts with '.') and version-control folders.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "editor/editor_session.h"
+#include "project/cli_project.h"
+#include "walk/cli_walk.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
 #include "quorvex_util/util_ptr_array.h"
 
@@ -46,7 +52,8 @@ struct qvx_CServeFile {
 
 class qvx_CServeProject {
  public:
-  qvx_CServeProject(qvx_CEditorSession &session, const std::string &root);
+  // root: the project root, absolute; project: the same for the walk.
+  qvx_CServeProject(qvx_CEditorSession &session, const qvx_CCliProject &project, const std::string &root);
 
   const std::string &GetRoot() const { return m_root; }
   const std::vector<qvx_CServeKind> &GetKinds() const { return m_kinds; }
@@ -83,22 +90,24 @@ class qvx_CServeProject {
     std::string name;
     bool isFolder;
   };
-  // The one listing of a folder that the browser makes (hidden entries and version-control
-  // folders left out, sorted by name); the project walk will stand in for it.
+  // The listing of one folder (hidden entries and version-control folders left out, sorted by
+  // name).
   static bool ListFolder(const std::string &abs, std::vector<Entry> &entries, std::string &error);
   qvx_CServeFile Detect(const std::string &rel);
   std::string ProblemOf(const std::string &rel) const;
   void Forget(const std::string &rel);
 
   qvx_CEditorSession &m_session;
+  const qvx_CCliProject &m_project;
   std::string m_root;
   qvx_CUtilPtrArray<qvx_CGuiInterfIlk> m_leaves;
   std::vector<qvx_CServeKind> m_kinds;
   // By path, in order, so that a folder's files are one range.
   std::map<std::string, qvx_CServeFile> m_files;
 
+  // The folders (absolute) that the scan has yet to walk, and the walk under way.
   std::vector<std::string> m_scanFolders;
-  std::vector<std::string> m_scanFiles;
+  std::unique_ptr<qvx_CCliWalk> m_walk;
   bool m_scanDone;
   double m_scanSeconds;
 };
