@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 
 #include "quorvex_util/util_file.h"
 
@@ -12,18 +13,6 @@
 #  include <sys/stat.h>
 #endif
 
-namespace {
-
-#if defined(_WIN32)
-std::wstring WideOf(const std::string &utf8) {
-  const int len = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(len), L'\0');
-  if (len > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], len);
-  return wide;
-}
-#endif
-
-}  // namespace
 
 std::string qvx_ServeVersionText(const qvx_CUtilFileIdent &ident) {
   if (!ident.known) return std::string();
@@ -57,8 +46,9 @@ bool qvx_ServeVersionParse(const std::string &text, qvx_CUtilFileIdent &ident) {
 qvx_CUtilFileIdent qvx_ServeIdentAt(const std::string &path) {
   qvx_CUtilFileIdent ident;
 #if defined(_WIN32)
-  const HANDLE file = CreateFileW(WideOf(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file =
+      CreateFileW(std::filesystem::u8path(path).wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return ident;
   BY_HANDLE_FILE_INFORMATION info;
   const BOOL ok = GetFileInformationByHandle(file, &info);
