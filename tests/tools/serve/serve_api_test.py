@@ -62,6 +62,7 @@ class Safety(unittest.TestCase):
     def setUpClass(cls):
         cls.served = ServedProject(QVX_ILK, EXAMPLE)
         cls.project = cls.served.__enter__()
+        cls.addClassCleanup(cls.served.__exit__, None, None, None)
         cls.client = Client(cls.project)
         # Outside the project: a file and a folder that links inside the project point at.
         cls.outside = tempfile.mkdtemp(prefix="qvx-outside-")
@@ -72,10 +73,6 @@ class Safety(unittest.TestCase):
         os.makedirs(cls.project.path(".git"))
         with open(cls.project.path(".git/config"), "w") as f:
             f.write("[core]\n")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.served.__exit__(None, None, None)
 
     def assertRefused(self, result, status, ident):
         code, _, text = result

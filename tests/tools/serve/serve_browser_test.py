@@ -79,15 +79,15 @@ class Browser(unittest.TestCase):
     def setUp(self):
         self.served = ServedProject(QVX_ILK, EXAMPLE, edit_config=self.edit_config)
         self.project = self.served.__enter__()
+        # Cleanups run even when the rest of setUp fails, so that no server outlives its test.
+        self.addCleanup(self.served.__exit__, None, None, None)
+        self.addCleanup(lambda: self.driver.save_screenshot(
+            os.path.join(OUT_DIR, "serve_%s.png" % self._testMethodName[5:])))
         self.prepare(self.project)
         self.open_page()
 
     def prepare(self, project):
         pass
-
-    def tearDown(self):
-        self.driver.save_screenshot(os.path.join(OUT_DIR, "serve_%s.png" % self._testMethodName[5:]))
-        self.served.__exit__(None, None, None)
 
     # What a user does.
     def open_page(self):
