@@ -61,9 +61,9 @@ check qvx-ilk_name "$ilk" "${cfg[@]}" --root "$out" name "$out/new.mesh" renamed
 check qvx-ilk_cat "$ilk" "${cfg[@]}" --root "$out" cat --to binary -o "$out/new.bin" "$out/new.mesh"
 check qvx-ilk_cat_text "$ilk" "${cfg[@]}" --root "$out" cat "$out/new.bin"
 # A name inserted where the field is missing, and one that replaces a chunk.
-mkdir -p "$out/loc"
-printf 'entries = { key = "a" text = "b" }\n' >"$out/loc/xx.loc"
-check qvx-ilk_name_insert "$ilk" "${cfg[@]}" --root "$out" name "$out/loc/xx.loc" it
+mkdir -p "$out/assets/loc"
+printf 'entries = { key = "a" text = "b" }\n' >"$out/assets/loc/xx.loc"
+check qvx-ilk_name_insert "$ilk" "${cfg[@]}" --root "$out" name "$out/assets/loc/xx.loc" it
 printf 'header = { kind = "sound_bank" version = 1 }\nname = { a = 1 }\nstreaming = 0\n' >"$out/x.bank"
 check qvx-ilk_name_replace "$ilk" "${cfg[@]}" --root "$out" name "$out/x.bank" renamed --replace-value
 
