@@ -47,7 +47,7 @@ int qvx_CUtilSnkStrTable::Add(const char *text, int len, std::uint32_t hash, boo
   added.hash = hash;
   added.findable = findable;
   m_entries.InsertBack(added);
-  m_marks.Push(0);
+  m_marks.Push(findable ? 0 : -1);
   return cnt;
 }
 

@@ -2,11 +2,11 @@
 // string that every field of that name shares, numbered in the order they were first met.
 // Internal to quorvex_util: the readers' stores keep their names in one.
 //
-// Each entry carries a mark (an int, 0 at first) that the tree builder uses to find duplicate
-// field names. A text whose slot would lie too far from where its hash points (which a good
-// hash makes practically impossible, and which keeps a hostile document from making lookups
-// slow) gets an entry of its own that no lookup finds: IsFindable answers false for it, and
-// such an entry never equals a findable one.
+// Each entry carries a mark (an int, 0 at first) that the readers use to find duplicate field
+// names. A text whose slot would lie too far from where its hash points (which a good hash makes
+// practically impossible, and which keeps a hostile document from making lookups slow) gets an
+// entry of its own that no lookup finds: IsFindable answers false for it, such an entry never
+// equals a findable one, and its mark is -1 (so that one load tells a reader both things).
 #pragma once
 
 #include <cstdint>

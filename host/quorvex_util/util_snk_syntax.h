@@ -2,13 +2,14 @@
 // field paths share: what a field name is, and what a UTF-8 sequence is. Internal to quorvex_util.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
-inline bool qvx_UtilSnkIsNameStart(unsigned char c) {
+constexpr bool qvx_UtilSnkIsNameStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-inline bool qvx_UtilSnkIsNameChar(unsigned char c) { return qvx_UtilSnkIsNameStart(c) || (c >= '0' && c <= '9'); }
+constexpr bool qvx_UtilSnkIsNameChar(unsigned char c) { return qvx_UtilSnkIsNameStart(c) || (c >= '0' && c <= '9'); }
 
 // The words that read as values and so cannot be names.
 inline bool qvx_UtilSnkIsReserved(const char *text, int len) {
@@ -22,6 +23,14 @@ inline bool qvx_UtilSnkIsReserved(const char *text, int len) {
     default:
       return false;
   }
+}
+
+// The first eight bytes of text (of at least len, 1 to 8) as a word, the first byte lowest,
+// zeros after the first len bytes: the form in which the reader compares short names.
+constexpr std::uint64_t qvx_UtilSnkWordOf(const char *text, int len) {
+  std::uint64_t word = 0;
+  for (int i = len - 1; i >= 0; --i) word = word << 8 | static_cast<unsigned char>(text[i]);
+  return word;
 }
 
 // [A-Za-z_][A-Za-z0-9_]*, and not one of the reserved words.

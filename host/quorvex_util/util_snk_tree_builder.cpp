@@ -1,7 +1,7 @@
 #include "quorvex_util/util_snk_tree_builder.h"
 
 qvx_CUtilSnkTreeBuilder::qvx_CUtilSnkTreeBuilder(const qvx_CUtilStr &source, int sizeHint)
-    : m_store(qvx_CUtilSnkStore::Create(source, true)), m_recentNames{}, m_serialCnt(0) {
+    : m_store(qvx_CUtilSnkStore::Create(source, true)), m_recentNames{}, m_serialCnt(0), m_toDirect(false), m_fieldOpen(false) {
   Aim(false);
   try {
     m_store->ReserveFor(sizeHint);

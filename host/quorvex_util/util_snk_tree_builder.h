@@ -40,12 +40,14 @@ class qvx_CUtilSnkTreeBuilder {
   // The number of open chunks inside the root: 0 while only the root is open.
   int GetDepth() const noexcept { return m_frames.cnt - 1; }
   // Whether the innermost chunk has an open field, which the values that follow go to.
-  bool HasOpenField() const noexcept { return m_frames.cnt > 0 && m_frames.data[m_frames.cnt - 1].isFieldOpen; }
+  bool HasOpenField() const noexcept { return m_fieldOpen; }
   // Where the innermost chunk opened.
   qvx_CUtilSnkPos GetChunkPos() const noexcept { return m_frames.data[m_frames.cnt - 1].pos; }
 
-  // The name of len bytes at text, as an entry of the store's name table.
-  int InternName(const char *text, int len);
+  // The name of len bytes at text, as an entry of the store's name table. words: null, or for a
+  // name of 1 to 16 bytes those bytes in two words, the first byte lowest, zeros after the name,
+  // which make the lookup of a recent name two comparisons.
+  int InternName(const char *text, int len, const std::uint64_t *words);
   const qvx_CUtilStr &GetName(int entry) const noexcept { return m_store->m_names.GetStr(entry); }
 
   // Opens the root, or a chunk value of the open field.
@@ -54,16 +56,8 @@ class qvx_CUtilSnkTreeBuilder {
   // Answers false, and opens nothing, when the chunk has a field by that name already;
   // *firstPos then tells where that one stands.
   bool OpenField(int entry, qvx_CUtilSnkPos pos, qvx_CUtilSnkPos *firstPos);
-  void AddInt(std::int32_t value, qvx_CUtilSnkPos pos) {
-    m_to.intPos->Reserve(m_to.ints->cnt + 1);
-    m_to.ints->Push(value);
-    m_to.intPos->Push(pos);
-  }
-  void AddFloat(double value, qvx_CUtilSnkPos pos) {
-    m_to.floatPos->Reserve(m_to.floats->cnt + 1);
-    m_to.floats->Push(value);
-    m_to.floatPos->Push(pos);
-  }
+  void AddInt(std::int32_t value, qvx_CUtilSnkPos pos) { Add(*m_to.ints, *m_to.intPos, value, pos); }
+  void AddFloat(double value, qvx_CUtilSnkPos pos) { Add(*m_to.floats, *m_to.floatPos, value, pos); }
   void AddStr(const char *text, int len, qvx_CUtilSnkPos pos);
   // Closes the innermost chunk, which becomes a value of the open field one level out.
   void CloseChunk();
@@ -101,6 +95,20 @@ class qvx_CUtilSnkTreeBuilder {
   };
 
   void Aim(bool direct) noexcept;
+  // Appends value and its position to vals and positions, which have as many elements.
+  template <class T>
+  static void Add(qvx_CUtilSnkList<T> &vals, qvx_CUtilSnkList<qvx_CUtilSnkPos> &positions, T value,
+                  qvx_CUtilSnkPos pos) {
+    const int cnt = vals.cnt;
+    if (cnt >= vals.cap || cnt >= positions.cap) {
+      if (cnt == INT_MAX) throw std::bad_alloc();
+      vals.Reserve(cnt + 1);
+      positions.Reserve(cnt + 1);
+    }
+    vals.data[cnt] = value;
+    positions.data[cnt] = pos;
+    vals.cnt = positions.cnt = cnt + 1;
+  }
   // Moves the values of the open field of frame from the store to the scratch stacks.
   void Spill(Frame &frame);
   void CloseField(Frame &frame);
@@ -109,10 +117,15 @@ class qvx_CUtilSnkTreeBuilder {
   static void MoveFrom(qvx_CUtilSnkList<T> &from, int start, qvx_CUtilSnkList<T> &to);
 
   qvx_CUtilSnkStore *m_store;  // the builder's own use of it
-  // The names met last, by a cheap key of their text (entry + 1, 0 for none): a document uses a
-  // few names over and over, and most lookups end here without hashing the name.
-  enum { kRecentNames = 1024 };
-  int m_recentNames[kRecentNames];
+  // The names of up to 16 bytes met last, by a cheap key of their words: a document uses a few
+  // names over and over, and most lookups end here without hashing the name.
+  struct RecentName {
+    std::uint64_t words[2];
+    int len;  // 0: none yet
+    int entry;
+  };
+  enum { kRecentNames = 256 };
+  RecentName m_recentNames[kRecentNames];
   int m_serialCnt;
   qvx_CUtilSnkList<Frame> m_frames;
   qvx_CUtilSnkList<DoneField> m_doneFields;
@@ -124,31 +137,23 @@ class qvx_CUtilSnkTreeBuilder {
   qvx_CUtilSnkList<qvx_CUtilSnkPos> m_strPos;
   qvx_CUtilSnkList<std::int32_t> m_chunkVals;  // chunk records
   Lists m_to;
+  bool m_toDirect;   // m_to aims at the store
+  bool m_fieldOpen;  // the innermost chunk's isFieldOpen, at hand
 };
 
 // The builder's steps run once per field and value, from both readers: they are defined here,
 // so that the readers' loops take them inline.
 
-inline int qvx_CUtilSnkTreeBuilder::InternName(const char *text, int len) {
-  // The first two bytes, the last and the length pick the place.
-  unsigned key = static_cast<unsigned>(len) * 0x1Fu;
-  if (len > 0) {
-    key += static_cast<unsigned char>(text[0]) * 0x9E3u + static_cast<unsigned char>(text[len - 1]) * 0x71u;
-    if (len > 1) key += static_cast<unsigned char>(text[1]) * 0x3B7u;
-  }
-  key &= kRecentNames - 1;
-  const int recent = m_recentNames[key] - 1;
-  if (recent >= 0) {
-    const qvx_CUtilStr &known = m_store->m_names.GetStr(recent);
-    if (known.GetLen() == len) {
-      const char *have = known.GetStr();
-      int i = 0;
-      while (i < len && have[i] == text[i]) ++i;
-      if (i == len) return recent;
-    }
-  }
+inline int qvx_CUtilSnkTreeBuilder::InternName(const char *text, int len, const std::uint64_t *words) {
+  if (!words) return m_store->m_names.Intern(text, len);
+  const std::uint64_t mix = (words[0] ^ (words[1] * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+  RecentName &recent = m_recentNames[mix >> 56 & (kRecentNames - 1)];
+  if (recent.words[0] == words[0] && recent.words[1] == words[1] && recent.len == len) return recent.entry;
   const int entry = m_store->m_names.Intern(text, len);
-  m_recentNames[key] = entry + 1;
+  recent.words[0] = words[0];
+  recent.words[1] = words[1];
+  recent.len = len;
+  recent.entry = entry;
   return entry;
 }
 
@@ -181,14 +186,12 @@ inline void qvx_CUtilSnkTreeBuilder::OpenChunk(qvx_CUtilSnkPos pos) {
   frame.pos = pos;
   frame.isFieldOpen = false;
   m_frames.Push(frame);
+  m_fieldOpen = false;
 }
 
 inline bool qvx_CUtilSnkTreeBuilder::FindDuplicate(const Frame &frame, int name, qvx_CUtilSnkPos *firstPos) const {
   const qvx_CUtilSnkStrTable &names = m_store->m_names;
   const bool findable = names.IsFindable(name);
-  // A findable name is in the chunk exactly when it carries the chunk's mark; only then, or for
-  // a name that the table could not place, are the chunk's fields looked through.
-  if (findable && names.GetMark(name) != frame.serial) return false;
   for (int i = frame.fieldStart; i < m_doneFields.cnt; ++i) {
     const DoneField &done = m_doneFields.data[i];
     const bool same = findable ? done.name == name
@@ -204,12 +207,15 @@ inline bool qvx_CUtilSnkTreeBuilder::FindDuplicate(const Frame &frame, int name,
 inline bool qvx_CUtilSnkTreeBuilder::OpenField(int name, qvx_CUtilSnkPos pos, qvx_CUtilSnkPos *firstPos) {
   Frame &frame = m_frames.data[m_frames.cnt - 1];
   if (frame.isFieldOpen) CloseField(frame);
-  if (FindDuplicate(frame, name, firstPos)) return false;
   qvx_CUtilSnkStrTable &names = m_store->m_names;
-  frame.isFieldOpen = true;
+  // A findable name is in the chunk exactly when it carries the chunk's mark; only then, or for a
+  // name that the table could not place (mark -1), are the chunk's fields looked through.
+  const int mark = names.GetMark(name);
+  if ((mark == frame.serial || mark < 0) && FindDuplicate(frame, name, firstPos)) return false;
+  frame.isFieldOpen = m_fieldOpen = true;
   frame.name = name;
-  frame.prevMark = names.GetMark(name);
-  names.SetMark(name, frame.serial);
+  frame.prevMark = mark;
+  if (mark >= 0) names.SetMark(name, frame.serial);
   frame.fieldPos = pos;
   frame.direct = true;
   const qvx_CUtilSnkStore &store = *m_store;
@@ -217,11 +223,12 @@ inline bool qvx_CUtilSnkTreeBuilder::OpenField(int name, qvx_CUtilSnkPos pos, qv
   frame.start[qvx_CUtilSnkStore::kFloats] = store.m_floats.cnt;
   frame.start[qvx_CUtilSnkStore::kStrs] = store.m_texts.cnt;
   frame.start[qvx_CUtilSnkStore::kChunks] = m_chunkVals.cnt;
-  Aim(true);
+  if (!m_toDirect) Aim(true);
   return true;
 }
 
 inline void qvx_CUtilSnkTreeBuilder::Aim(bool direct) noexcept {
+  m_toDirect = direct;
   qvx_CUtilSnkStore &store = *m_store;
   m_to.ints = direct ? &store.m_ints : &m_ints;
   m_to.intPos = direct ? &store.m_intPos : &m_intPos;
@@ -264,22 +271,25 @@ inline void qvx_CUtilSnkTreeBuilder::AddStr(const char *text, int len, qvx_CUtil
 
 inline void qvx_CUtilSnkTreeBuilder::CloseField(Frame &frame) {
   qvx_CUtilSnkStore &store = *m_store;
-  store.m_fields.Reserve(store.m_fields.cnt + 1);
-  store.m_fieldPos.Reserve(store.m_fields.cnt + 1);
-  m_doneFields.Reserve(m_doneFields.cnt + 1);
-  qvx_CUtilSnkStore::FieldRec rec;
+  const int cnt = store.m_fields.cnt;
+  if (cnt >= store.m_fields.cap || cnt >= store.m_fieldPos.cap || m_doneFields.cnt >= m_doneFields.cap) {
+    if (cnt == INT_MAX || m_doneFields.cnt == INT_MAX) throw std::bad_alloc();
+    store.m_fields.Reserve(cnt + 1);
+    store.m_fieldPos.Reserve(cnt + 1);
+    m_doneFields.Reserve(m_doneFields.cnt + 1);
+  }
+  qvx_CUtilSnkStore::FieldRec &rec = store.m_fields.data[cnt];
   rec.name = frame.name;
+  rec.first[qvx_CUtilSnkStore::kChunks] = store.m_chunkVals.cnt;
   if (frame.direct) {
     // The values are in the store already, where the field opened; it has no chunk values.
     rec.first[qvx_CUtilSnkStore::kInts] = frame.start[qvx_CUtilSnkStore::kInts];
     rec.first[qvx_CUtilSnkStore::kFloats] = frame.start[qvx_CUtilSnkStore::kFloats];
     rec.first[qvx_CUtilSnkStore::kStrs] = frame.start[qvx_CUtilSnkStore::kStrs];
-    rec.first[qvx_CUtilSnkStore::kChunks] = store.m_chunkVals.cnt;
   } else {
     rec.first[qvx_CUtilSnkStore::kInts] = store.m_ints.cnt;
     rec.first[qvx_CUtilSnkStore::kFloats] = store.m_floats.cnt;
     rec.first[qvx_CUtilSnkStore::kStrs] = store.m_texts.cnt;
-    rec.first[qvx_CUtilSnkStore::kChunks] = store.m_chunkVals.cnt;
     MoveFrom(m_intPos, frame.start[qvx_CUtilSnkStore::kInts], store.m_intPos);
     MoveFrom(m_floatPos, frame.start[qvx_CUtilSnkStore::kFloats], store.m_floatPos);
     MoveFrom(m_strPos, frame.start[qvx_CUtilSnkStore::kStrs], store.m_strPos);
@@ -288,10 +298,11 @@ inline void qvx_CUtilSnkTreeBuilder::CloseField(Frame &frame) {
     MoveFrom(m_texts, frame.start[qvx_CUtilSnkStore::kStrs], store.m_texts);
     MoveFrom(m_chunkVals, frame.start[qvx_CUtilSnkStore::kChunks], store.m_chunkVals);
   }
-  store.m_fields.Push(rec);
-  store.m_fieldPos.Push(frame.fieldPos);
-  m_doneFields.Push(DoneField{store.m_fields.cnt - 1, frame.name, frame.prevMark});
-  frame.isFieldOpen = false;
+  store.m_fields.cnt = cnt + 1;
+  store.m_fieldPos.data[cnt] = frame.fieldPos;
+  store.m_fieldPos.cnt = cnt + 1;
+  m_doneFields.data[m_doneFields.cnt++] = DoneField{cnt, frame.name, frame.prevMark};
+  frame.isFieldOpen = m_fieldOpen = false;
 }
 
 inline void qvx_CUtilSnkTreeBuilder::CloseChunk() {
@@ -318,5 +329,6 @@ inline void qvx_CUtilSnkTreeBuilder::CloseChunk() {
     // The field that this chunk is a value of went to the scratch stacks when the chunk opened.
     m_chunkVals.Push(store.m_chunks.cnt - 1);
     Aim(false);
+    m_fieldOpen = true;
   }
 }
