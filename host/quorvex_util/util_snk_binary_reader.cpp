@@ -14,58 +14,41 @@
 
 namespace {
 
-// Makes room for more elements after those that list has. more is at most what is left of the
-// input, but the sum can pass INT_MAX in a long document.
+// Room that the lists keep beyond their elements, so that short copies move whole 32-byte blocks.
+constexpr int kCopySlack = 32;
+
+// Makes room for more elements after those that list has, and kCopySlack bytes beyond. more is at
+// most what is left of the input, but the sum can pass INT_MAX in a long document.
 template <class T>
 inline void Grow(qvx_CUtilSnkList<T> &list, int more) {
-  if (more <= list.cap - list.cnt) return;
-  if (list.cnt > INT_MAX - more) throw std::bad_alloc();
-  list.Reserve(list.cnt + more);
+  constexpr int slack = (kCopySlack + static_cast<int>(sizeof(T)) - 1) / static_cast<int>(sizeof(T));
+  if (more <= list.cap - list.cnt - slack) return;
+  if (list.cnt > INT_MAX - slack - more) throw std::bad_alloc();
+  list.Reserve(list.cnt + more + slack);
 }
 
-// Copies len bytes. Most lists are a value or a few and most strings a few bytes: up to 32 bytes,
-// two moves that may overlap beat a call.
-inline void CopyBytes(void *to, const void *from, std::size_t len) {
+// Copies len bytes from the input at from (which has room bytes from there on) to a list's room
+// at to (which has len + kCopySlack bytes): most lists and strings are short, and a few 32-byte
+// moves (a little past the end on both sides) beat a call and its branches on the length.
+inline void CopyBytes(void *to, const unsigned char *from, std::size_t len, std::ptrdiff_t room) {
   char *d = static_cast<char *>(to);
-  const char *s = static_cast<const char *>(from);
-  if (len > 32) {
-    std::memcpy(d, s, len);
-  } else if (len >= 16) {
-    char head[16], tail[16];
-    std::memcpy(head, s, 16);
-    std::memcpy(tail, s + len - 16, 16);
-    std::memcpy(d, head, 16);
-    std::memcpy(d + len - 16, tail, 16);
-  } else if (len >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, s, 8);
-    std::memcpy(&tail, s + len - 8, 8);
-    std::memcpy(d, &head, 8);
-    std::memcpy(d + len - 8, &tail, 8);
-  } else if (len >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, s, 4);
-    std::memcpy(&tail, s + len - 4, 4);
-    std::memcpy(d, &head, 4);
-    std::memcpy(d + len - 4, &tail, 4);
+  if (len <= 256 && room >= static_cast<std::ptrdiff_t>(len) + kCopySlack) {
+    for (std::size_t i = 0; i < len; i += 32) std::memcpy(d + i, from + i, 32);
   } else if (len > 0) {
-    // One to three bytes: the first, the middle and the last.
-    const char first = s[0], middle = s[len / 2], last = s[len - 1];
-    d[0] = first;
-    d[len / 2] = middle;
-    d[len - 1] = last;
+    std::memcpy(d, from, len);
   }
 }
 
 // cnt values of sizeof(T) bytes each, little-endian at bytes, after the elements of list, which
 // has room for them.
 template <class T, class Bits>
-inline void AppendLe(qvx_CUtilSnkList<T> &list, const unsigned char *bytes, int cnt) {
+inline void AppendLe(qvx_CUtilSnkList<T> &list, const unsigned char *bytes, int cnt, std::ptrdiff_t room) {
   static_assert(sizeof(T) == sizeof(Bits), "a value is its bits");
   T *to = list.data + list.cnt;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  CopyBytes(to, bytes, sizeof(T) * static_cast<std::size_t>(cnt));
+  CopyBytes(to, bytes, sizeof(T) * static_cast<std::size_t>(cnt), room);
 #else
+  (void)room;
   for (int i = 0; i < cnt; ++i, bytes += sizeof(T)) {
     Bits bits = 0;
     for (std::size_t b = sizeof(T); b-- > 0;) bits = bits << 8 | bytes[b];
@@ -137,20 +120,28 @@ class BinaryReader {
     if (static_cast<long long>(*cnt) * bytesEach > Left()) return Truncated(what);
     return true;
   }
-  // The count of a kind's list, which the kinds byte says is there: one value at the least.
-  bool ReadListCount(int *cnt, const char *what, int bytesEach) {
-    const unsigned char *at = m_p;
+  // The count of a kind's list at p, which the kinds byte says is there: one value at the least,
+  // each of bytesEach bytes. p moves past it.
+  bool ReadListCount(int *cnt, const char *what, int bytesEach, const unsigned char *&p) {
+    // Mostly one byte, for a list that fits what is left.
+    if (p < m_end && *p - 1u < 0x7Fu && static_cast<long long>(*p) * bytesEach <= m_end - p - 1) {
+      *cnt = *p++;
+      return true;
+    }
+    const unsigned char *at = p;
+    m_p = p;
     if (!ReadCount(cnt, what, bytesEach)) return false;
+    p = m_p;
     return *cnt > 0 || BadData("a kind without values", at);
   }
-  // A kind's list of ints or floats (sizeof(T) bytes each), after the values that list has.
+  // A kind's list of ints or floats (sizeof(T) bytes each) at p, after the values that list has.
   template <class T, class Bits>
-  bool ReadNumbers(qvx_CUtilSnkList<T> &list, const char *what) {
+  bool ReadNumbers(qvx_CUtilSnkList<T> &list, const char *what, const unsigned char *&p) {
     int cnt = 0;
-    if (!ReadListCount(&cnt, what, static_cast<int>(sizeof(T)))) return false;
+    if (!ReadListCount(&cnt, what, static_cast<int>(sizeof(T)), p)) return false;
     Grow(list, cnt);
-    AppendLe<T, Bits>(list, m_p, cnt);
-    m_p += sizeof(T) * static_cast<std::size_t>(cnt);
+    AppendLe<T, Bits>(list, p, cnt, m_end - p);
+    p += sizeof(T) * static_cast<std::size_t>(cnt);
     return true;
   }
   // Reads the fields of the chunk whose record is chunk (made already), depth levels inside
@@ -249,11 +240,25 @@ bool BinaryReader::ReadChunk(std::int32_t chunk, int depth) {
     if (filled < fieldCnt) m_fieldHoles[m_fieldHoleCnt++] = Hole{slots + filled, fieldCnt - filled};
     return false;
   };
+  // The read position lives in a local while the loop runs (the stores into the lists could
+  // otherwise alias it), and goes back to m_p around every call that reads or reports.
+  const unsigned char *p = m_p;
+  const unsigned char *const end = m_end;
   for (int i = 0; i < fieldCnt; ++i) {
-    const unsigned char *fieldAt = m_p;
-    int number = 0;
-    if (!ReadVarint(&number, "a field name")) return failed();
-    if (number >= m_names.cnt && !ReadNewName(number, fieldAt)) return failed();
+    const unsigned char *fieldAt = p;
+    int number;
+    if (p < end && *p < 0x80) {
+      number = *p++;
+    } else {
+      m_p = p;
+      if (!ReadLongVarint(&number, "a field name")) return failed();
+      p = m_p;
+    }
+    if (number >= m_names.cnt) {
+      m_p = p;
+      if (!ReadNewName(number, fieldAt)) return failed();
+      p = m_p;
+    }
     const std::int32_t code = m_names.data[number];
     const std::int32_t entry = code >= 0 ? code : ~code;
     bool duplicate;
@@ -268,56 +273,72 @@ bool BinaryReader::ReadChunk(std::int32_t chunk, int depth) {
       duplicate = HasUnfindable(slots, filled, entry);
     }
     if (duplicate) {
+      m_p = p;
       Fail("util/snk/util_snk_binary.duplicate_name",
            "The field \"[1]\" at byte [2] is in its chunk already: names are unique within a chunk.",
            names.GetStr(entry), fieldAt);
       return failed();
     }
-    qvx_CUtilSnkStore::FieldRec rec;
+    // Room for the field's record here: the chunk values of earlier fields have added theirs.
+    if (store.m_fields.cnt == store.m_fields.cap) Grow(store.m_fields, 1);
+    qvx_CUtilSnkStore::FieldRec &rec = store.m_fields.data[store.m_fields.cnt];
     rec.name = entry;
     rec.first[qvx_CUtilSnkStore::kInts] = store.m_ints.cnt;
     rec.first[qvx_CUtilSnkStore::kFloats] = store.m_floats.cnt;
     rec.first[qvx_CUtilSnkStore::kStrs] = store.m_texts.cnt;
     rec.first[qvx_CUtilSnkStore::kChunks] = store.m_chunkVals.cnt;
-    store.m_fields.Push(rec);
-    store.m_chunkFields.data[slots + i] = store.m_fields.cnt - 1;
+    store.m_chunkFields.data[slots + i] = store.m_fields.cnt++;
     filled = i + 1;
 
-    if (m_p == m_end) {
+    if (p == end) {
+      m_p = p;
       Truncated("the kinds byte");
       return failed();
     }
-    const unsigned char *at = m_p;
-    const int kinds = *m_p++;
+    const int kinds = *p;
     if (kinds & ~0x0F) {
-      BadData("unknown kind bits", at);
+      m_p = p;
+      BadData("unknown kind bits", p);
       return failed();
     }
+    ++p;
     if (kinds == 0) continue;
-    int cnt = 0;
-    if ((kinds & qvx_UtilSnkBinaryKindInts) && !ReadNumbers<std::int32_t, std::uint32_t>(store.m_ints, "ints"))
-      return failed();
-    if ((kinds & qvx_UtilSnkBinaryKindFloats) && !ReadNumbers<double, std::uint64_t>(store.m_floats, "floats"))
-      return failed();
+    // Each list: its count (one byte mostly: the long and the faulty ones go the slow way) and
+    // its values.
+    if (kinds & qvx_UtilSnkBinaryKindInts) {
+      if (!ReadNumbers<std::int32_t, std::uint32_t>(store.m_ints, "ints", p)) return failed();
+    }
+    if (kinds & qvx_UtilSnkBinaryKindFloats) {
+      if (!ReadNumbers<double, std::uint64_t>(store.m_floats, "floats", p)) return failed();
+    }
     if (kinds & qvx_UtilSnkBinaryKindStrs) {
-      if (!ReadListCount(&cnt, "strings", 1)) return failed();
+      int cnt;
+      if (!ReadListCount(&cnt, "strings", 1, p)) return failed();
       Grow(store.m_texts, cnt);
       qvx_CUtilSnkList<char> &bytes = store.m_bytes;
       for (int k = 0; k < cnt; ++k) {
-        int len = 0;
-        if (!ReadCount(&len, "the bytes of a string", 1)) return failed();
+        int len;
+        if (p < end && *p < 0x80 && *p < end - p) {
+          len = *p++;
+        } else {
+          m_p = p;
+          if (!ReadCount(&len, "the bytes of a string", 1)) return failed();
+          p = m_p;
+        }
         Grow(bytes, len);
-        CopyBytes(bytes.data + bytes.cnt, m_p, static_cast<std::size_t>(len));
-        store.m_texts.data[store.m_texts.cnt++] =
-            qvx_CUtilSnkStore::Text{static_cast<std::uint32_t>(bytes.cnt), len};
+        CopyBytes(bytes.data + bytes.cnt, p, static_cast<std::size_t>(len), end - p);
+        // Counted one by one: a partial tree holds the strings read before an error.
+        store.m_texts.data[store.m_texts.cnt++] = qvx_CUtilSnkStore::Text{static_cast<std::uint32_t>(bytes.cnt), len};
         bytes.cnt += len;
-        m_p += len;
+        p += len;
       }
     }
     if (kinds & qvx_UtilSnkBinaryKindChunks) {
-      at = m_p;
-      if (!ReadListCount(&cnt, "chunks", 1)) return failed();
+      const unsigned char *at = p;
+      int cnt;
+      if (!ReadListCount(&cnt, "chunks", 1, p)) return failed();
       if (depth >= qvx_UtilSnkMaxDepth) {
+        m_p = p;
         Fail("util/snk/util_snk_binary.too_deep", "Chunks nest deeper than [1] levels at byte [2].",
              qvx_CUtilStrUtil::StrOfIntps(qvx_UtilSnkMaxDepth, 0, 0), at);
         return failed();
@@ -325,6 +346,7 @@ bool BinaryReader::ReadChunk(std::int32_t chunk, int depth) {
       Grow(store.m_chunkVals, cnt);
       const int vals = store.m_chunkVals.cnt;
       store.m_chunkVals.cnt += cnt;
+      m_p = p;
       for (int k = 0; k < cnt; ++k) {
         const std::int32_t value = store.m_chunks.cnt;
         store.m_chunks.Push(qvx_CUtilSnkStore::ChunkRec{store.m_chunkFields.cnt});
@@ -334,8 +356,10 @@ bool BinaryReader::ReadChunk(std::int32_t chunk, int depth) {
           return failed();
         }
       }
+      p = m_p;
     }
   }
+  m_p = p;
   // The names get back the marks that they had before this chunk.
   for (int i = prevBase; i < m_prevMarks.cnt; ++i) names.SetMark(m_prevMarks.data[i].entry, m_prevMarks.data[i].mark);
   m_prevMarks.cnt = prevBase;

@@ -54,30 +54,21 @@ constexpr void Top128(const Big &big, int from, std::uint64_t *hi, std::uint64_t
   }
 }
 
-struct Pow128 {
-  std::uint64_t hi;
-  std::uint64_t lo;
-};
-
-struct PowTable {
-  Pow128 pow[2 * qvx_UtilSnkDecimalMaxExp + 1];
-};
-
 // For each q in -qvx_UtilSnkDecimalMaxExp..qvx_UtilSnkDecimalMaxExp, 5^q scaled by a power of two
 // into [2^127, 2^128): truncated for q >= 0, where the value is exact or only its tail is
 // lost. For q < 0 the reciprocal 2^b / 5^-q: b such that the quotient has 128 bits, plus one
 // (an upper bound) where 5^-q fits in 64 bits; beyond, computed with twice the bits and cut to
 // 128. These are the bounds under which the rounding in qvx_UtilSnkDecimalToDouble is proven
 // exact whenever it does not give up.
-constexpr PowTable MakePowTable() {
-  PowTable table{};
+constexpr qvx_CUtilSnkDecimalPowers MakePowTable() {
+  qvx_CUtilSnkDecimalPowers table{};
   for (int q = -qvx_UtilSnkDecimalMaxExp; q <= qvx_UtilSnkDecimalMaxExp; ++q) {
     Big five{};
     five.limb[0] = 1;
     const int k = q < 0 ? -q : q;
     for (int i = 0; i < k; ++i) MulSmall(five, 5);
     const int len = BitLen(five);
-    Pow128 &entry = table.pow[q + qvx_UtilSnkDecimalMaxExp];
+    qvx_CUtilSnkDecimalPowers::Pow &entry = table.pow[q + qvx_UtilSnkDecimalMaxExp];
     if (q >= 0) {
       Top128(five, len - 128, &entry.hi, &entry.lo);
       continue;
@@ -93,7 +84,7 @@ constexpr PowTable MakePowTable() {
   return table;
 }
 
-constexpr PowTable kPowers = MakePowTable();
+constexpr qvx_CUtilSnkDecimalPowers kPowers = MakePowTable();
 
 constexpr bool IsPow(int q, std::uint64_t hi, std::uint64_t lo) {
   return kPowers.pow[q + qvx_UtilSnkDecimalMaxExp].hi == hi && kPowers.pow[q + qvx_UtilSnkDecimalMaxExp].lo == lo;
@@ -107,72 +98,6 @@ static_assert(IsPow(-27, 0x9e74d1b791e07e48u, 0x775ea264cf55347eu), "5^-27, roun
 static_assert(IsPow(-28, 0xfd87b5f28300ca0du, 0x8bca9d6e188853fcu), "5^-28, from twice the bits");
 static_assert(IsPow(-45, 0xb6b00d69bb55c8d1u, 0x3d607b97c5fd0d22u), "5^-45, from twice the bits");
 
-struct U128 {
-  std::uint64_t hi;
-  std::uint64_t lo;
-};
-
-U128 Mul(std::uint64_t a, std::uint64_t b) {
-#if defined(__SIZEOF_INT128__)
-  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-  return U128{static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
-#else
-  const std::uint64_t a0 = static_cast<std::uint32_t>(a), a1 = a >> 32;
-  const std::uint64_t b0 = static_cast<std::uint32_t>(b), b1 = b >> 32;
-  const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-  const std::uint64_t mid = (p00 >> 32) + static_cast<std::uint32_t>(p01) + static_cast<std::uint32_t>(p10);
-  return U128{p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), mid << 32 | static_cast<std::uint32_t>(p00)};
-#endif
-}
-
-int LeadingZeros(std::uint64_t value) {
-#if defined(__GNUC__)
-  return __builtin_clzll(value);
-#else
-  int cnt = 0;
-  for (std::uint64_t bit = std::uint64_t{1} << 63; !(value & bit); bit >>= 1) ++cnt;
-  return cnt;
-#endif
-}
-
 }  // namespace
 
-bool qvx_UtilSnkDecimalToDouble(std::uint64_t m, int e10, bool neg, double *out) noexcept {
-  if (m == 0) {
-    *out = neg ? -0.0 : 0.0;
-    return true;
-  }
-  if (e10 < -qvx_UtilSnkDecimalMaxExp || e10 > qvx_UtilSnkDecimalMaxExp) return false;
-  const Pow128 &pow = kPowers.pow[e10 + qvx_UtilSnkDecimalMaxExp];
-  const int lz = LeadingZeros(m);
-  const std::uint64_t w = m << lz;
-  // The top 64 bits of the product decide unless its low 9 bits (those below a double's 53 and
-  // the two rounding bits) are all ones: then the power's lower half may carry into them.
-  U128 product = Mul(w, pow.hi);
-  if ((product.hi & 0x1FF) == 0x1FF) {
-    const U128 tail = Mul(w, pow.lo);
-    product.lo += tail.hi;
-    if (product.lo < tail.hi) ++product.hi;
-    if ((product.hi & 0x1FF) == 0x1FF && product.lo == ~std::uint64_t{0}) return false;
-  }
-  const int upper = static_cast<int>(product.hi >> 63);
-  const int shift = upper + 9;
-  std::uint64_t mantissa = product.hi >> shift;
-  // floor(e10 * log2(10)) + 63, the exponent of the product, biased as a double's.
-  int exp2 = ((217706 * e10) >> 16) + 63 + upper - lz + 1023;
-  if (exp2 <= 0) return false;  // subnormal
-  // Exactly halfway (possible only for small exponents, where the product is exact): to even.
-  if (product.lo <= 1 && e10 >= -4 && e10 <= 23 && (mantissa & 3) == 1 && (mantissa << shift) == product.hi)
-    mantissa &= ~std::uint64_t{1};
-  mantissa += mantissa & 1;
-  mantissa >>= 1;
-  if (mantissa >= (std::uint64_t{2} << 52)) {
-    mantissa = std::uint64_t{1} << 52;
-    ++exp2;
-  }
-  if (exp2 >= 0x7FF) return false;  // beyond the largest double
-  const std::uint64_t bits = (mantissa & ~(std::uint64_t{1} << 52)) | static_cast<std::uint64_t>(exp2) << 52 |
-                             (neg ? std::uint64_t{1} << 63 : 0);
-  std::memcpy(out, &bits, sizeof bits);
-  return true;
-}
+extern const qvx_CUtilSnkDecimalPowers qvx_UtilSnkDecimalPowers = kPowers;

@@ -151,13 +151,25 @@ QVX_SNK_HOT_INLINE std::uint32_t DigitsValue(std::uint64_t word, int n) {
   return static_cast<std::uint32_t>((((x & mask) * mul1) + (((x >> 16) & mask) * mul2)) >> 32);
 }
 
-// The first len bytes (1 to 16) of the 16 readable at text as two words (as Load8 gives them),
+// For len of 0 to 16, the masks of the first len bytes of two words.
+struct NameWordMasks {
+  std::uint64_t masks[17][2];
+};
+
+constexpr NameWordMasks MakeNameWordMasks() {
+  NameWordMasks t{};
+  for (int len = 0; len <= 16; ++len)
+    for (int i = 0; i < len; ++i) t.masks[len][i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
+  return t;
+}
+
+constexpr NameWordMasks kNameWordMasks = MakeNameWordMasks();
+
+// The first len bytes (0 to 16) of the 16 readable at text as two words (as Load8 gives them),
 // zeros after them.
 QVX_SNK_HOT_INLINE void NameWords(const unsigned char *text, int len, std::uint64_t words[2]) {
-  const int inFirst = len < 8 ? len : 8;
-  const int inSecond = len - inFirst;
-  words[0] = Load8(text) & (~std::uint64_t{0} >> (64 - 8 * inFirst));
-  words[1] = inSecond > 0 ? Load8(text + 8) & (~std::uint64_t{0} >> (64 - 8 * inSecond)) : 0;
+  words[0] = Load8(text) & kNameWordMasks.masks[len][0];
+  words[1] = Load8(text + 8) & kNameWordMasks.masks[len][1];
 }
 
 // Whether the first word of a name of at most 16 bytes (its words as NameWords gives them) is
@@ -247,6 +259,11 @@ QVX_SNK_HOT_INLINE std::uint32_t BlankMask(const unsigned char *p, std::uint32_t
   return MaskOf(_mm_or_si128(lf, others));
 }
 
+// Spaces.
+QVX_SNK_HOT_INLINE std::uint32_t SpaceMask(const unsigned char *p) {
+  return MaskOf(_mm_cmpeq_epi8(Load16(p), _mm_set1_epi8(' ')));
+}
+
 // What ends a plain run in a string: '"', '\\', a control character or a byte of 0x80 and above
 // (as signed bytes, both of the last are below 0x20).
 QVX_SNK_HOT_INLINE std::uint32_t StrStopMask(const unsigned char *p) {
@@ -269,13 +286,29 @@ QVX_SNK_HOT_INLINE std::uint32_t NameMask(const unsigned char *p) {
 // The decimal digits among the sixteen bytes at p.
 QVX_SNK_HOT_INLINE std::uint32_t DigitMask(const unsigned char *p) { return MaskOf(InRange(Load16(p), '0', '9')); }
 
-// The value of the last n (0 to 16) of the sixteen bytes at p, which are digits, the first of
-// them the most significant: the others become zeros, then neighbours join in pairs, fours and
-// eights with multiply-adds, the last two in scalar.
-QVX_SNK_HOT_INLINE std::uint64_t LastDigitsValue(const unsigned char *p, int n) {
-  const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i keep = _mm_cmpgt_epi8(iota, _mm_set1_epi8(static_cast<char>(15 - n)));
-  const __m128i digits = _mm_and_si128(_mm_sub_epi8(Load16(p), _mm_set1_epi8('0')), keep);
+// For n of 0 to 16, ones in the last n of sixteen bytes.
+struct LastBytes {
+  alignas(16) unsigned char mask[17][16];
+};
+
+constexpr LastBytes MakeLastBytes() {
+  LastBytes t{};
+  for (int n = 0; n <= 16; ++n)
+    for (int i = 16 - n; i < 16; ++i) t.mask[n][i] = 0xFF;
+  return t;
+}
+
+constexpr LastBytes kLastBytes = MakeLastBytes();
+
+QVX_SNK_HOT_INLINE __m128i LastBytesMask(int n) {
+  return _mm_load_si128(reinterpret_cast<const __m128i *>(kLastBytes.mask[n]));
+}
+
+// The value of the last n (0 to 16) of the sixteen bytes, which are digits, the first of them
+// the most significant: the others become zeros, then neighbours join in pairs, fours and eights
+// with multiply-adds, the last two in scalar.
+QVX_SNK_HOT_INLINE std::uint64_t LastDigitsValue(__m128i bytes, int n) {
+  const __m128i digits = _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), LastBytesMask(n));
   const __m128i zero = _mm_setzero_si128();
   const __m128i tens = _mm_set1_epi32(1 << 16 | 10);  // 16-bit lanes 10, 1, 10, 1, ...
   const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tens),
@@ -285,6 +318,19 @@ QVX_SNK_HOT_INLINE std::uint64_t LastDigitsValue(const unsigned char *p, int n) 
   const std::uint32_t high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
   const std::uint32_t low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
   return std::uint64_t{high} * 100000000 + low;
+}
+
+QVX_SNK_HOT_INLINE std::uint64_t LastDigitsValue(const unsigned char *p, int n) { return LastDigitsValue(Load16(p), n); }
+
+// The value of a decimal's digits when the sixteen bytes at p end with its fraction of fracLen
+// digits, before which stand its point and intLen digits of its int (all within the sixteen, or
+// none): the int's bytes move one on, over the point, and the last intLen + fracLen are
+// converted at once.
+QVX_SNK_HOT_INLINE std::uint64_t JoinedDigitsValue(const unsigned char *p, int intLen, int fracLen) {
+  const __m128i bytes = Load16(p);
+  const __m128i frac = LastBytesMask(fracLen);
+  const __m128i joined = _mm_or_si128(_mm_and_si128(frac, bytes), _mm_andnot_si128(frac, _mm_slli_si128(bytes, 1)));
+  return LastDigitsValue(joined, intLen + fracLen);
 }
 #endif
 
@@ -339,6 +385,9 @@ class TextReader {
         m_end(end),
         m_lineStart(first),
         m_line(1),
+        m_simdFrom(end - begin >= 16 + kShortNumberRoom ? begin + 16 : end),
+        m_simdSpan(end - begin >= 16 + kShortNumberRoom ? static_cast<std::size_t>(end - begin - 16 - kShortNumberRoom)
+                                                         : 0),
         m_builder(source, static_cast<int>(end - begin)) {}
 
   // Reads to the end or to the first error (reported); false after an error.
@@ -362,7 +411,21 @@ class TextReader {
   // moves there. Mostly one blank stands between the tokens of a line.
   const unsigned char *Next() {
     const unsigned char *p = m_p;
-    if (QVX_SNK_LIKELY(m_end - p >= 2) && p[0] == ' ' && kTables.plainStart[p[1]]) return m_p = p + 1;
+    if (QVX_SNK_LIKELY(m_end - p >= 17)) {
+      if (p[0] == ' ' && kTables.plainStart[p[1]]) return m_p = p + 1;
+#if QVX_SNK_SSE2
+      // Else mostly a line end and the next line's indentation.
+      if (kSimd && p[0] == '\n') {
+        const unsigned char *line = p + 1;
+        const int spaces = LowBit(~std::uint64_t{SpaceMask(line)});
+        if (spaces < 16 && kTables.plainStart[line[spaces]]) {
+          ++m_line;
+          m_lineStart = line;
+          return m_p = line + spaces;
+        }
+      }
+#endif
+    }
     return NextPastBlanks();
   }
   const unsigned char *NextPastBlanks();
@@ -420,6 +483,10 @@ class TextReader {
   const unsigned char *const m_end;
   const unsigned char *m_lineStart;
   int m_line;
+  // Where a number's SSE2 loads stay in the document: from m_simdFrom, m_simdSpan bytes on (no
+  // start when the document is too short: the first start is m_end).
+  const unsigned char *const m_simdFrom;
+  const std::size_t m_simdSpan;
   qvx_CUtilSnkTreeBuilder m_builder;
   qvx_CUtilStrBuf m_buf;  // the text of a string with escapes
 };
@@ -595,17 +662,14 @@ bool TextReader<kSimd>::ReadReserved(const unsigned char *start, const unsigned 
 
 template <bool kSimd>
 QVX_SNK_HOT_INLINE bool TextReader<kSimd>::ReadNumber(const unsigned char *start) {
-  if (m_end - start >= kShortNumberRoom) {
 #if QVX_SNK_SSE2
-    // Its loads end at the number's parts, up to 16 bytes before the number's first byte.
-    if (kSimd && start - m_begin >= 16) {
-      if (ReadSimdNumber(start)) return true;
-    } else
-#endif
-        if (ReadShortNumber(start)) {
-      return true;
-    }
+  if (kSimd) {
+    // Its loads reach up to 16 bytes before the number's first byte, and kShortNumberRoom after.
+    if (static_cast<std::size_t>(start - m_simdFrom) <= m_simdSpan && ReadSimdNumber(start)) return true;
+    return ReadAnyNumber(start);
   }
+#endif
+  if (m_end - start >= kShortNumberRoom && ReadShortNumber(start)) return true;
   return ReadAnyNumber(start);
 }
 
@@ -630,14 +694,21 @@ QVX_SNK_HOT_INLINE bool TextReader<kSimd>::ReadSimdNumber(const unsigned char *s
     return true;
   }
   const int fracLen = LowBit(~(digits >> (intLen + 1)));
-  if (intLen + fracLen > 19 || intLen + fracLen == 0) return false;
   const unsigned char *end = q + 1 + fracLen;
-  if (!kTables.delim[*end]) return false;
-  // At most 19 digits in all, so the sum stays below 10^19.
-  std::uint64_t mantissa = LastDigitsValue(end - 16, fracLen < 16 ? fracLen : 16);
-  if (fracLen > 16) mantissa += LastDigitsValue(end - 32, fracLen - 16) * kPow10Int16[16];
-  if (intLen) mantissa += LastDigitsValue(q - 16, intLen) * kPow10Int16[fracLen < 16 ? fracLen : 16] *
+  if (intLen + fracLen > 19 || intLen + fracLen == 0 || !kTables.delim[*end]) return false;
+  // An int of 0 adds no digit (most fractions of less than one are written so).
+  const int lead = intLen - (intLen == 1 && *p == '0');
+  std::uint64_t mantissa;
+  // The sixteen bytes before the end hold the int's digits too (and its point) when they fit.
+  if (lead + fracLen + (lead > 0) <= 16) {
+    mantissa = JoinedDigitsValue(end - 16, lead, fracLen);
+  } else {
+    // At most 19 digits in all, so the sum stays below 10^19.
+    mantissa = LastDigitsValue(end - 16, fracLen < 16 ? fracLen : 16);
+    if (fracLen > 16) mantissa += LastDigitsValue(end - 32, fracLen - 16) * kPow10Int16[16];
+    if (lead) mantissa += LastDigitsValue(q - 16, lead) * kPow10Int16[fracLen < 16 ? fracLen : 16] *
                           (fracLen > 16 ? kPow10Int16[fracLen - 16] : 1);
+  }
   double value;
   if (!qvx_UtilSnkDecimalToDouble(mantissa, -fracLen, neg, &value)) return false;
   m_builder.AddFloat(value, PosOf(start));

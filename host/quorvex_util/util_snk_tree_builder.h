@@ -143,6 +143,11 @@ class qvx_CUtilSnkTreeBuilder {
 
 // The builder's steps run once per field and value, from both readers: they are defined here,
 // so that the readers' loops take them inline.
+#if defined(__GNUC__)
+#  define QVX_SNK_BUILDER_INLINE __attribute__((always_inline)) inline
+#else
+#  define QVX_SNK_BUILDER_INLINE inline
+#endif
 
 inline int qvx_CUtilSnkTreeBuilder::InternName(const char *text, int len, const std::uint64_t *words) {
   if (!words) return m_store->m_names.Intern(text, len);
@@ -204,7 +209,7 @@ inline bool qvx_CUtilSnkTreeBuilder::FindDuplicate(const Frame &frame, int name,
   return false;
 }
 
-inline bool qvx_CUtilSnkTreeBuilder::OpenField(int name, qvx_CUtilSnkPos pos, qvx_CUtilSnkPos *firstPos) {
+QVX_SNK_BUILDER_INLINE bool qvx_CUtilSnkTreeBuilder::OpenField(int name, qvx_CUtilSnkPos pos, qvx_CUtilSnkPos *firstPos) {
   Frame &frame = m_frames.data[m_frames.cnt - 1];
   if (frame.isFieldOpen) CloseField(frame);
   qvx_CUtilSnkStrTable &names = m_store->m_names;
@@ -269,7 +274,7 @@ inline void qvx_CUtilSnkTreeBuilder::AddStr(const char *text, int len, qvx_CUtil
   m_to.strPos->Push(pos);
 }
 
-inline void qvx_CUtilSnkTreeBuilder::CloseField(Frame &frame) {
+QVX_SNK_BUILDER_INLINE void qvx_CUtilSnkTreeBuilder::CloseField(Frame &frame) {
   qvx_CUtilSnkStore &store = *m_store;
   const int cnt = store.m_fields.cnt;
   if (cnt >= store.m_fields.cap || cnt >= store.m_fieldPos.cap || m_doneFields.cnt >= m_doneFields.cap) {
