@@ -1,15 +1,32 @@
-// Reading snk documents: the text reader side by side with RapidJSON's DOM parse of the same
-// tree written as JSON, and the binary reader beside the text reader. The tree (about 10 MB
-// of text) is generated here: assets with names, kinds, ids, positions, bounds, weights, index
-// lists, tags, levels of detail and materials, so many ints, floats and strings. Each timed
-// iteration reads the whole document into a tree and frees it again, as a DOM parse does.
+// Reading snk documents: the text reader side by side with two DOM parsers of the same tree
+// written as JSON, RapidJSON's (the peer) and simdjson's (the ceiling, its parser reused as its
+// authors advise), and the binary reader beside the text reader. The tree (about 16 MB of text)
+// is generated here: assets with names, kinds, ids, positions, bounds, weights, index lists,
+// tags, levels of detail and materials, so many ints, floats and strings. Each timed iteration
+// reads the whole document into a tree and frees it again, as a DOM parse does.
 //
-// The allocation pointers stay at their defaults (malloc and free), as in the editor. After the
-// runs the program prints the ratios, and what one read allocates.
+// The machine may be shared, so every benchmark runs in rounds (Google Benchmark's repetitions,
+// in random order), the program pins itself to the core it starts on (unless it is pinned
+// already, as with taskset), and the ratios are taken round by round and printed with their
+// median and spread. The text reader runs twice: on its SSE2 path and on its portable one.
+//
+// Then what a read allocates, through the host's allocation pointers: after the read (the
+// store) and after every chunk, field and string has been made (as the editor's commands do),
+// per byte of text, for this tree and two worst shapes (a million one-int fields; one field of
+// ten million ints).
+//
+// The allocation pointers stay at their defaults (malloc and free) while timing, as in the editor.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
+#include <simdjson.h>
 
+#if defined(__linux__)
+#  include <sched.h>
+#  include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -159,7 +176,19 @@ void ReadSnk(benchmark::State &state, const std::string &doc) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(doc.size()));
 }
 
-void BM_SnkText(benchmark::State &state) { ReadSnk(state, GetDocs().text); }
+// The text reader on the path that simd names; the switch is set back for whatever runs next.
+void ReadSnkText(benchmark::State &state, bool simd) {
+  if (qvx_CUtilSnkWork::SetTextSimd(simd) != simd) {
+    qvx_CUtilSnkWork::SetTextSimd(true);
+    state.SkipWithError("this build has no SSE2 path");
+    return;
+  }
+  ReadSnk(state, GetDocs().text);
+  qvx_CUtilSnkWork::SetTextSimd(true);
+}
+
+void BM_SnkText(benchmark::State &state) { ReadSnkText(state, true); }
+void BM_SnkTextPortable(benchmark::State &state) { ReadSnkText(state, false); }
 void BM_SnkBinary(benchmark::State &state) { ReadSnk(state, GetDocs().binary); }
 
 template <unsigned flags>
@@ -177,38 +206,122 @@ void BM_RapidJsonDom(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(json.size()));
 }
 
-BENCHMARK(BM_SnkText)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_TEMPLATE(BM_RapidJsonDom, rapidjson::kParseDefaultFlags)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_TEMPLATE(BM_RapidJsonDom, rapidjson::kParseFullPrecisionFlag)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_SnkBinary)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Keeps each benchmark's bytes per second and time per iteration, for the ratios: of the run,
-// or, with --benchmark_repetitions, the median of the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
-      const auto rate = run.counters.find("bytes_per_second");
-      if (rate == run.counters.end()) continue;
-      Result &result = m_results[run.run_name.function_name + run.run_name.args];
-      if (result.fromMedian && !median) continue;
-      result.bytesPerSec = rate->second.value;
-      result.msPerIter = run.GetAdjustedRealTime();
-      result.fromMedian = median;
+// One parser for every iteration, so that its buffers are allocated once: simdjson's best case.
+void BM_SimdJsonDom(benchmark::State &state) {
+  const std::string &json = GetDocs().json;
+  const simdjson::padded_string padded(json);
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element root;
+    if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
+      state.SkipWithError("the JSON did not parse");
+      break;
     }
+    benchmark::DoNotOptimize(root);
   }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(json.size()));
+}
+
+BENCHMARK(BM_SnkText)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_SnkTextPortable)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK_TEMPLATE(BM_RapidJsonDom, rapidjson::kParseDefaultFlags)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK_TEMPLATE(BM_RapidJsonDom, rapidjson::kParseFullPrecisionFlag)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_SimdJsonDom)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_SnkBinary)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// Keeps each benchmark's bytes per second and time per iteration, round by round (a round is a
+// repetition; a run without repetitions is round 0). Shows only the aggregates when there are
+// repetitions, so that the rounds' lines do not bury them.
+class RoundsReporter : public benchmark::ConsoleReporter {
+ public:
   struct Result {
     double bytesPerSec = 0;
     double msPerIter = 0;
-    bool fromMedian = false;
   };
-  std::map<std::string, Result> m_results;
+
+  void ReportRuns(const std::vector<Run> &runs) override {
+    std::vector<Run> shown;
+    for (const Run &run : runs) {
+      if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const auto rate = run.counters.find("bytes_per_second");
+      if (rate == run.counters.end()) continue;
+      const int round = run.repetition_index < 0 ? 0 : static_cast<int>(run.repetition_index);
+      Result &result = m_rounds[run.run_name.function_name + run.run_name.args][round];
+      result.bytesPerSec = rate->second.value;
+      result.msPerIter = run.GetAdjustedRealTime();
+    }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+  }
+
+  // By benchmark name, then by round.
+  std::map<std::string, std::map<int, Result>> m_rounds;
 };
 
-// Counts what one read allocates, through the host's allocation pointers.
+struct Spread {
+  double median = 0, min = 0, max = 0;
+  int cnt = 0;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+  Spread spread;
+  spread.cnt = static_cast<int>(values.size());
+  if (values.empty()) return spread;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  spread.median = values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+  spread.min = values.front();
+  spread.max = values.back();
+  return spread;
+}
+
+// The ratio of two benchmarks' bytes per second in each round that both ran.
+std::vector<double> RoundRatios(const std::map<int, RoundsReporter::Result> &num,
+                                const std::map<int, RoundsReporter::Result> &den) {
+  std::vector<double> ratios;
+  for (const auto &round : num) {
+    const auto other = den.find(round.first);
+    if (other != den.end() && other->second.bytesPerSec > 0 && round.second.bytesPerSec > 0)
+      ratios.push_back(round.second.bytesPerSec / other->second.bytesPerSec);
+  }
+  return ratios;
+}
+
+std::vector<double> Rates(const std::map<int, RoundsReporter::Result> &rounds) {
+  std::vector<double> rates;
+  for (const auto &round : rounds) rates.push_back(round.second.bytesPerSec / 1e6);
+  return rates;
+}
+
+// Pins the process to the core it runs on, unless it is pinned already; answers the core, or -1.
+int PinToOneCore() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+  if (CPU_COUNT(&set) == 1) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set)) return cpu;
+  }
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return -1;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+#else
+  return -1;
+#endif
+}
+
+int CoreCount() {
+#if defined(__linux__)
+  return static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+#else
+  return 0;
+#endif
+}
+
+// Counts what the tree takes, through the host's allocation pointers.
 std::int64_t g_allocCnt = 0;
 std::int64_t g_liveBytes = 0;
 std::int64_t g_peakBytes = 0;
@@ -230,60 +343,137 @@ void CountingDelete(void *mem) {
   std::free(block);
 }
 
-void PrintAllocations(const char *what, const std::string &doc) {
+// Makes every chunk, field and string of the tree, as a command that walks or writes it does.
+void Materialise(const qvx_CUtilSnkChunk *chunk) {
+  for (int f = 0; f < chunk->GetFieldCnt(); ++f) {
+    const qvx_CUtilSnkField *field = chunk->GetFieldAt(f);
+    field->GetStrArray();
+    for (int c = 0; c < field->GetChunkCnt(); ++c) Materialise(field->GetChunkAt(c));
+  }
+}
+
+void PrintMemory(const char *what, const std::string &doc) {
   const qvx_TSysNewFunc oldNew = qvx_SysNewFunc, oldNewArray = qvx_SysNewArrayFunc;
   const qvx_TSysDeleteFunc oldDelete = qvx_SysDeleteFunc, oldDeleteArray = qvx_SysDeleteArrayFunc;
   qvx_SysNewFunc = qvx_SysNewArrayFunc = CountingNew;
   qvx_SysDeleteFunc = qvx_SysDeleteArrayFunc = CountingDelete;
   g_allocCnt = g_liveBytes = g_peakBytes = 0;
-  std::int64_t treeBytes = 0;
+  std::int64_t readBytes = 0, readAllocs = 0, madeBytes = 0;
   {
     qvx_CUtilPtr<qvx_CUtilSnkChunk> tree =
         qvx_CUtilSnkWork::ReadMem(nullptr, "bench", doc.data(), static_cast<int>(doc.size()), false, nullptr);
-    treeBytes = g_liveBytes;
+    if (!tree) std::abort();
+    readBytes = g_liveBytes;
+    readAllocs = g_allocCnt;
+    Materialise(tree.Get());
+    madeBytes = g_liveBytes;
   }
   qvx_SysNewFunc = oldNew;
   qvx_SysNewArrayFunc = oldNewArray;
   qvx_SysDeleteFunc = oldDelete;
   qvx_SysDeleteArrayFunc = oldDeleteArray;
-  const double mb = static_cast<double>(doc.size()) / 1e6;
-  std::printf("%-11s %6.2f MB: %lld allocations (%.0f per MB), %.1f MB allocated for the tree (%.2f per byte read), peak %.1f MB\n",
-              what, mb, static_cast<long long>(g_allocCnt), static_cast<double>(g_allocCnt) / mb, treeBytes / 1e6,
-              static_cast<double>(treeBytes) / static_cast<double>(doc.size()), g_peakBytes / 1e6);
+  const double size = static_cast<double>(doc.size());
+  std::printf("%-30s %7.2f MB  read: %6.2f per byte in %lld allocations; every object made: %6.2f per byte; peak %6.2f\n",
+              what, size / 1e6, readBytes / size, static_cast<long long>(readAllocs), madeBytes / size,
+              g_peakBytes / size);
+}
+
+std::string ManyOneIntFields(int cnt) {
+  std::string doc;
+  for (int i = 0; i < cnt; ++i) doc += "f" + std::to_string(i) + " = " + std::to_string(i % 10) + "\n";
+  return doc;
+}
+
+std::string OneFieldOfInts(int cnt) {
+  std::string doc = "a =";
+  for (int i = 0; i < cnt; ++i) {
+    doc += ' ';
+    doc += static_cast<char>('0' + i % 10);
+  }
+  doc += '\n';
+  return doc;
+}
+
+void PrintGoal(const char *what, const std::vector<double> &ratios, double medianGoal, double minGoal) {
+  const Spread spread = SpreadOf(ratios);
+  if (spread.cnt == 0) return;
+  std::printf("%-36s median %5.2f, spread %5.2f to %5.2f over %d rounds (goal: median %.2f or more", what,
+              spread.median, spread.min, spread.max, spread.cnt, medianGoal);
+  if (minGoal > 0) std::printf(", no round below %.2f", minGoal);
+  const bool met = spread.median >= medianGoal && (minGoal <= 0 || spread.min >= minGoal);
+  std::printf("): %s\n", met ? "met" : "NOT met");
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Rounds unless the command line says otherwise: nine repetitions in random order.
+  std::vector<char *> args(argv, argv + argc);
+  bool repetitionsGiven = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
+  static char repetitions[] = "--benchmark_repetitions=9";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (!repetitionsGiven) {
+    args.push_back(repetitions);
+    args.push_back(interleave);
+  }
+  int argCnt = static_cast<int>(args.size());
+  benchmark::Initialize(&argCnt, args.data());
+  if (benchmark::ReportUnrecognizedArguments(argCnt, args.data())) return 1;
+
+  const int cpu = PinToOneCore();
   const Docs &docs = GetDocs();
   std::printf("documents: snk text %.2f MB, JSON %.2f MB, snk binary %.2f MB\n", docs.text.size() / 1e6,
               docs.json.size() / 1e6, docs.binary.size() / 1e6);
-  RatioReporter reporter;
+  if (cpu >= 0)
+    std::printf("pinned to core %d of %d\n", cpu, CoreCount());
+  else
+    std::printf("not pinned (%d cores)\n", CoreCount());
+  RoundsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::map<std::string, RatioReporter::Result> &results = reporter.m_results;
-  const RatioReporter::Result text = results["BM_SnkText"];
-  const RatioReporter::Result binary = results["BM_SnkBinary"];
+  std::map<std::string, std::map<int, RoundsReporter::Result>> &rounds = reporter.m_rounds;
+  const auto &text = rounds["BM_SnkText"];
+  const auto &portable = rounds["BM_SnkTextPortable"];
+  const auto &rapid = rounds["BM_RapidJsonDom<rapidjson::kParseDefaultFlags>"];
+  const auto &rapidFull = rounds["BM_RapidJsonDom<rapidjson::kParseFullPrecisionFlag>"];
+  const auto &simd = rounds["BM_SimdJsonDom"];
+  const auto &binary = rounds["BM_SnkBinary"];
+
+  std::printf("\nMB/s, median and spread of the rounds:\n");
   const struct {
     const char *name;
-    const char *key;
-  } peers[] = {{"RapidJSON DOM", "BM_RapidJsonDom<rapidjson::kParseDefaultFlags>"},
-               {"RapidJSON DOM, full precision", "BM_RapidJsonDom<rapidjson::kParseFullPrecisionFlag>"}};
-  for (const auto &peer : peers) {
-    const RatioReporter::Result json = results[peer.key];
-    if (text.bytesPerSec > 0 && json.bytesPerSec > 0)
-      std::printf("snk text vs %s: %.0f vs %.0f MB/s, ratio %.2f (goal 1.00 or more); per tree %.1f vs %.1f ms\n",
-                  peer.name, text.bytesPerSec / 1e6, json.bytesPerSec / 1e6, text.bytesPerSec / json.bytesPerSec,
-                  text.msPerIter, json.msPerIter);
+    const std::map<int, RoundsReporter::Result> *rounds;
+  } rows[] = {{"snk text", &text},
+              {"snk text, portable path", &portable},
+              {"RapidJSON DOM", &rapid},
+              {"RapidJSON DOM, full precision", &rapidFull},
+              {"simdjson DOM (parser reused)", &simd},
+              {"snk binary", &binary}};
+  for (const auto &row : rows) {
+    const Spread spread = SpreadOf(Rates(*row.rounds));
+    if (spread.cnt > 0)
+      std::printf("  %-32s %7.0f  (%.0f to %.0f)\n", row.name, spread.median, spread.min, spread.max);
   }
-  if (text.bytesPerSec > 0 && binary.bytesPerSec > 0)
-    std::printf("snk binary vs snk text: %.0f vs %.0f MB/s, ratio %.2f (goal 3.00 or more); per tree %.1f vs %.1f ms\n",
-                binary.bytesPerSec / 1e6, text.bytesPerSec / 1e6, binary.bytesPerSec / text.bytesPerSec,
-                binary.msPerIter, text.msPerIter);
-  PrintAllocations("snk text", docs.text);
-  PrintAllocations("snk binary", docs.binary);
+  std::printf("\nratios of MB/s, round by round:\n");
+  PrintGoal("snk text / RapidJSON DOM", RoundRatios(text, rapid), 1.5, 1.3);
+  PrintGoal("snk text / simdjson DOM", RoundRatios(text, simd), 0.8, 0);
+  PrintGoal("snk binary / snk text", RoundRatios(binary, text), 3.0, 0);
+  const Spread full = SpreadOf(RoundRatios(text, rapidFull));
+  if (full.cnt > 0)
+    std::printf("%-36s median %5.2f, spread %5.2f to %5.2f (the snk reader's floats are always correctly rounded)\n",
+                "snk text / RapidJSON, full precision", full.median, full.min, full.max);
+  const Spread paths = SpreadOf(RoundRatios(text, portable));
+  if (paths.cnt > 0)
+    std::printf("%-36s median %5.2f, spread %5.2f to %5.2f\n", "snk text SSE2 / portable path", paths.median,
+                paths.min, paths.max);
+
+  std::printf("\nbytes allocated per byte of the document:\n");
+  PrintMemory("snk text", docs.text);
+  PrintMemory("snk binary", docs.binary);
+  PrintMemory("a million one-int fields", ManyOneIntFields(1000000));
+  PrintMemory("one field of ten million ints", OneFieldOfInts(10000000));
   return 0;
 }

@@ -244,6 +244,7 @@ bool BinaryReader::ReadChunk(std::int32_t chunk, int depth) {
   // otherwise alias it), and goes back to m_p around every call that reads or reports.
   const unsigned char *p = m_p;
   const unsigned char *const end = m_end;
+  std::uint64_t seen = 0;  // the names below 64 that the chunk has (others carry a mark)
   for (int i = 0; i < fieldCnt; ++i) {
     const unsigned char *fieldAt = p;
     int number;
@@ -262,7 +263,12 @@ bool BinaryReader::ReadChunk(std::int32_t chunk, int depth) {
     const std::int32_t code = m_names.data[number];
     const std::int32_t entry = code >= 0 ? code : ~code;
     bool duplicate;
-    if (code >= 0) {
+    if (code >= 0 && code < 64) {
+      // The first names of a document (all of most) have a bit each in this chunk's word.
+      const std::uint64_t bit = std::uint64_t{1} << code;
+      duplicate = (seen & bit) != 0;
+      seen |= bit;
+    } else if (code >= 0) {
       const int mark = names.GetMark(entry);
       duplicate = mark == serial;
       if (!duplicate) {

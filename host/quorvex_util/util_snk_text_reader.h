@@ -39,8 +39,6 @@ class qvx_CUtilSnkTextReader {
   // tree read up to the error. Throws std::bad_alloc when memory runs out.
   static qvx_CUtilPtr<qvx_CUtilSnkChunk> Read(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &source,
                                               const char *data, int size, bool keepPartial);
-  // Whether reads measure blanks, names and strings sixteen bytes at a time with SSE2 (in a
-  // build that has it: x86) or take the portable path, which every build has; both read every
-  // document alike. Process-wide, from the next read on; answers whether SSE2 is then in use.
+  // qvx_CUtilSnkWork::SetTextSimd.
   static bool SetSimd(bool on);
 };

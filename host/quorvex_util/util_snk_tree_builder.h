@@ -68,6 +68,7 @@ class qvx_CUtilSnkTreeBuilder {
   struct Frame {
     int fieldStart;  // the chunk's first finished field in m_doneFields
     int serial;
+    std::uint64_t seen;  // the names below 64 that the chunk has (the others carry its mark)
     qvx_CUtilSnkPos pos;
     bool isFieldOpen;
     // The open field: its name, the mark that the name had before, its position, whether its
@@ -102,8 +103,9 @@ class qvx_CUtilSnkTreeBuilder {
     const int cnt = vals.cnt;
     if (cnt >= vals.cap || cnt >= positions.cap) {
       if (cnt == INT_MAX) throw std::bad_alloc();
-      vals.Reserve(cnt + 1);
+      // The positions first: their copy is the larger one, made while the values are small.
       positions.Reserve(cnt + 1);
+      vals.Reserve(cnt + 1);
     }
     vals.data[cnt] = value;
     positions.data[cnt] = pos;
@@ -213,14 +215,19 @@ QVX_SNK_BUILDER_INLINE bool qvx_CUtilSnkTreeBuilder::OpenField(int name, qvx_CUt
   Frame &frame = m_frames.data[m_frames.cnt - 1];
   if (frame.isFieldOpen) CloseField(frame);
   qvx_CUtilSnkStrTable &names = m_store->m_names;
-  // A findable name is in the chunk exactly when it carries the chunk's mark; only then, or for a
-  // name that the table could not place (mark -1), are the chunk's fields looked through.
+  // A findable name is in the chunk exactly when it has its bit in the chunk's word (the first
+  // 64 names of the document) or carries the chunk's mark (the others); only then, or for a name
+  // that the table could not place (mark -1), are the chunk's fields looked through.
   const int mark = names.GetMark(name);
-  if ((mark == frame.serial || mark < 0) && FindDuplicate(frame, name, firstPos)) return false;
+  const bool small = name < 64 && mark >= 0;
+  const std::uint64_t bit = std::uint64_t{small} << (name & 63);
+  const bool maybe = small ? (frame.seen & bit) != 0 : mark == frame.serial || mark < 0;
+  if (maybe && FindDuplicate(frame, name, firstPos)) return false;
+  frame.seen |= bit;
   frame.isFieldOpen = m_fieldOpen = true;
   frame.name = name;
   frame.prevMark = mark;
-  if (mark >= 0) names.SetMark(name, frame.serial);
+  if (!small && mark >= 0) names.SetMark(name, frame.serial);
   frame.fieldPos = pos;
   frame.direct = true;
   const qvx_CUtilSnkStore &store = *m_store;
@@ -326,7 +333,7 @@ inline void qvx_CUtilSnkTreeBuilder::CloseChunk() {
   for (int i = first; i < first + cnt; ++i) {
     const DoneField &done = m_doneFields.data[i];
     store.m_chunkFields.Push(done.rec);
-    store.m_names.SetMark(done.name, done.prevMark);
+    if (done.name >= 64) store.m_names.SetMark(done.name, done.prevMark);
   }
   m_doneFields.cnt = first;
   --m_frames.cnt;

@@ -55,6 +55,8 @@ qvx_CUtilPtr<qvx_CUtilSnkChunk> CopyChunk(const qvx_CUtilSnkChunk *chunk) {
 
 }  // namespace
 
+bool qvx_CUtilSnkWork::SetTextSimd(bool on) { return qvx_CUtilSnkTextReader::SetSimd(on); }
+
 qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkWork::ReadStreamSimple(qvx_CUtilMsgHandler *handler,
                                                                    const qvx_CUtilStr &info, qvx_CUtilStream *stream,
                                                                    bool keepPartial) {

@@ -49,6 +49,12 @@ class QVX_UTIL_API qvx_CUtilSnkWork {
   static bool WriteStream(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, qvx_CUtilStream *stream,
                           bool compact, int formatCode, qvx_CUtilSnkChunk *chunk);
 
+  // Whether the text reader measures blanks, names, strings and numbers sixteen bytes at a time
+  // with SSE2, in a build that has it (x86), or takes its portable path, which every build has;
+  // both read every document alike. Process-wide, from the next read on (for tests and
+  // measurements: nothing else needs to call it). Answers whether SSE2 is then in use.
+  static bool SetTextSimd(bool on);
+
   // A deep copy (values, nested chunks and positions); null for null.
   static qvx_CUtilPtr<qvx_CUtilSnkChunk> CreateChunkCopy(qvx_CUtilSnkChunk *chunk);
 
