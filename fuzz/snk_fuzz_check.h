@@ -1,7 +1,8 @@
 // The property that both snk fuzz targets check on every input: a document either reads with no
 // report, or is refused with exactly one error (and then still reads in part with keepPartial);
 // whatever reads writes back, in every form, to an equal tree, and the canonical text form
-// reads back to itself. Anything else aborts.
+// reads back to itself; the text reader's SSE2 and portable paths read it alike, to the report.
+// Anything else aborts.
 #pragma once
 
 #include <cstdio>
@@ -19,10 +20,11 @@ class CountingHandler : public qvx_CUtilMsgHandler {
   int m_reports = 0;
   int m_errors = 0;
   qvx_CUtilStr m_lastIdent;
+  qvx_CUtilStr m_firstReport;  // as the editor shows it
 
  protected:
   void Show(int severity, const qvx_CUtilMsg &msg) override {
-    ++m_reports;
+    if (m_reports++ == 0) m_firstReport = msg.FormatReport(severity);
     if (severity >= qvx_UtilMsgSevError) ++m_errors;
     m_lastIdent = msg.m_ident;
   }
@@ -76,9 +78,29 @@ inline void CheckRoundTrips(qvx_CUtilSnkChunk *tree) {
   }
 }
 
+// Reads bytes on the text reader's portable path too, when the build has both, and compares
+// with what the SSE2 path answered (tree) and reported (handler).
+inline void CheckPathsAlike(const std::string &bytes, bool keepPartial, const qvx_CUtilSnkChunk *tree,
+                            const CountingHandler &handler) {
+  // The first read took the SSE2 path where there is one.
+  if (qvx_CUtilSnkWork::SetTextSimd(true)) {
+    qvx_CUtilSnkWork::SetTextSimd(false);
+    qvx_CUtilPtr<CountingHandler> portableHandler(new CountingHandler);
+    qvx_CUtilPtr<qvx_CUtilSnkChunk> portable = Read(bytes, portableHandler.Get(), keepPartial);
+    qvx_CUtilSnkWork::SetTextSimd(true);
+    if (!tree != !portable || (tree && !portable->IsEqual(tree)))
+      Fail("the SSE2 and portable paths read different trees", bytes);
+    if (portableHandler->m_reports != handler.m_reports ||
+        (handler.m_reports > 0 && portableHandler->m_firstReport != handler.m_firstReport))
+      Fail("the SSE2 and portable paths report differently",
+           std::string(handler.m_firstReport.GetStr()) + "\n" + portableHandler->m_firstReport.GetStr());
+  }
+}
+
 inline void Check(const std::string &bytes) {
   qvx_CUtilPtr<CountingHandler> handler(new CountingHandler);
   qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = Read(bytes, handler.Get(), false);
+  CheckPathsAlike(bytes, false, tree.Get(), *handler);
   if (tree) {
     if (handler->m_reports != 0) Fail("a document that read was reported");
     CheckRoundTrips(tree.Get());
@@ -88,6 +110,7 @@ inline void Check(const std::string &bytes) {
   qvx_CUtilPtr<CountingHandler> partialHandler(new CountingHandler);
   qvx_CUtilPtr<qvx_CUtilSnkChunk> partial = Read(bytes, partialHandler.Get(), true);
   if (!partial) Fail("keepPartial answered no tree");
+  CheckPathsAlike(bytes, true, partial.Get(), *partialHandler);
   if (partialHandler->m_errors != 1 || partialHandler->m_lastIdent != handler->m_lastIdent)
     Fail("keepPartial reported differently");
   CheckRoundTrips(partial.Get());

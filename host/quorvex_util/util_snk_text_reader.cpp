@@ -24,11 +24,7 @@
 #endif
 
 // The lexer's small helpers go inline into its loop: calls would cost a good part of the time.
-#if defined(QVX_PROFILE_ROUTINES)
-#  define QVX_SNK_HOT_INLINE __attribute__((noinline))
-#  define QVX_SNK_COLD __attribute__((noinline, cold))
-#  define QVX_SNK_LIKELY(cond) __builtin_expect(!!(cond), 1)
-#elif defined(__GNUC__)
+#if defined(__GNUC__)
 #  define QVX_SNK_HOT_INLINE __attribute__((always_inline)) inline
 #  define QVX_SNK_COLD __attribute__((noinline, cold))
 #  define QVX_SNK_LIKELY(cond) __builtin_expect(!!(cond), 1)
@@ -52,7 +48,6 @@ struct Tables {
   bool delim[256];       // ends a number or a bare word
   bool plainInStr[256];  // stands for itself in a string (a raw DEL does, too)
   bool plainStart[256];  // starts a token: no blank, no '#'
-
   bool nameChar[256];
 };
 
@@ -175,28 +170,28 @@ QVX_SNK_HOT_INLINE void NameWords(const unsigned char *text, int len, std::uint6
 // Whether the first word of a name of at most 16 bytes (its words as NameWords gives them) is
 // that of a reserved word: the zeros after a name tell its length.
 QVX_SNK_HOT_INLINE bool IsReservedWord(std::uint64_t first) {
-  return (first == qvx_UtilSnkWordOf("inf", 3)) | (first == qvx_UtilSnkWordOf("nan", 3)) |
-         (first == qvx_UtilSnkWordOf("true", 4)) | (first == qvx_UtilSnkWordOf("false", 5));
+  return first == qvx_UtilSnkWordOf("inf", 3) || first == qvx_UtilSnkWordOf("nan", 3) ||
+         first == qvx_UtilSnkWordOf("true", 4) || first == qvx_UtilSnkWordOf("false", 5);
 }
 
-constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-constexpr std::uint64_t kPow10Int16[] = {1,
-                                         10,
-                                         100,
-                                         1000,
-                                         10000,
-                                         100000,
-                                         1000000,
-                                         10000000,
-                                         100000000,
-                                         1000000000,
-                                         10000000000,
-                                         100000000000,
-                                         1000000000000,
-                                         10000000000000,
-                                         100000000000000,
-                                         1000000000000000,
-                                         10000000000000000};
+// The powers of ten in 64 bits that the numbers' digits need.
+constexpr std::uint64_t kPow10[] = {1,
+                                    10,
+                                    100,
+                                    1000,
+                                    10000,
+                                    100000,
+                                    1000000,
+                                    10000000,
+                                    100000000,
+                                    1000000000,
+                                    10000000000,
+                                    100000000000,
+                                    1000000000000,
+                                    10000000000000,
+                                    100000000000000,
+                                    1000000000000000,
+                                    10000000000000000};
 
 // Reads the digits at p, eight at a time, in at most words words (all readable), into *value
 // (times ten for each digit). Answers how many there were; 8 * words tells that more may follow.
@@ -207,7 +202,7 @@ QVX_SNK_HOT_INLINE int ReadDigitWords(const unsigned char *p, std::uint64_t *val
   for (int w = 0; w < words; ++w) {
     const std::uint64_t word = Load8(p + cnt);
     const int n = LeadingDigits(word);
-    v = v * kPow10Int[n] + DigitsValue(word, n);
+    v = v * kPow10[n] + DigitsValue(word, n);
     cnt += n;
     if (n < 8) break;
   }
@@ -264,14 +259,14 @@ QVX_SNK_HOT_INLINE std::uint32_t SpaceMask(const unsigned char *p) {
   return MaskOf(_mm_cmpeq_epi8(Load16(p), _mm_set1_epi8(' ')));
 }
 
-// What ends a plain run in a string: '"', '\\', a control character or a byte of 0x80 and above
-// (as signed bytes, both of the last are below 0x20).
-QVX_SNK_HOT_INLINE std::uint32_t StrStopMask(const unsigned char *p) {
+// What stands for itself in a string: all but '"', '\\', the control characters and the bytes of
+// 0x80 and above (as signed bytes, both of the last are below 0x20).
+QVX_SNK_HOT_INLINE std::uint32_t PlainStrMask(const unsigned char *p) {
   const __m128i bytes = Load16(p);
   const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
-  return MaskOf(stops);
+  return ~MaskOf(stops) & 0xFFFF;
 }
 
 // [A-Za-z0-9_]: a letter's lowercase form (bit 0x20 set) is in a..z, and nothing else's is.
@@ -288,7 +283,7 @@ QVX_SNK_HOT_INLINE std::uint32_t DigitMask(const unsigned char *p) { return Mask
 
 // For n of 0 to 16, ones in the last n of sixteen bytes.
 struct LastBytes {
-  alignas(16) unsigned char mask[17][16];
+  unsigned char mask[17][16];
 };
 
 constexpr LastBytes MakeLastBytes() {
@@ -301,7 +296,7 @@ constexpr LastBytes MakeLastBytes() {
 constexpr LastBytes kLastBytes = MakeLastBytes();
 
 QVX_SNK_HOT_INLINE __m128i LastBytesMask(int n) {
-  return _mm_load_si128(reinterpret_cast<const __m128i *>(kLastBytes.mask[n]));
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLastBytes.mask[n]));
 }
 
 // The value of the last n (0 to 16) of the sixteen bytes, which are digits, the first of them
@@ -369,9 +364,10 @@ qvx_CUtilStr CharName(unsigned char c) {
   return out.ToStr();
 }
 
-// The reader proper: one pass, token by token. kSimd: blanks, names and strings are measured
-// sixteen bytes at a time with SSE2; otherwise byte by byte. Numbers are read eight digits at a
-// time on both paths.
+// The reader proper: one pass, token by token. With kSimd, blanks, names, strings and numbers
+// are measured sixteen bytes at a time with SSE2, and a number's digits converted sixteen at a
+// time; the portable path measures byte by byte and converts eight digits at a time. Numbers of
+// unusual forms, and those near the document's edges, take one careful path on both.
 template <bool kSimd>
 class TextReader {
  public:
@@ -430,8 +426,15 @@ class TextReader {
   }
   const unsigned char *NextPastBlanks();
   bool AtDelim(const unsigned char *at) const { return at == m_end || kTables.delim[*at]; }
-  const unsigned char *NameEnd(const unsigned char *p) const;
-  const unsigned char *PlainStrEnd(const unsigned char *p) const;
+  template <std::uint32_t (*runMask)(const unsigned char *)>
+  const unsigned char *RunEnd(const unsigned char *p, const bool *in) const;
+#if QVX_SNK_SSE2
+  const unsigned char *NameEnd(const unsigned char *p) const { return RunEnd<NameMask>(p, kTables.nameChar); }
+  const unsigned char *PlainStrEnd(const unsigned char *p) const { return RunEnd<PlainStrMask>(p, kTables.plainInStr); }
+#else
+  const unsigned char *NameEnd(const unsigned char *p) const { return RunEnd<nullptr>(p, kTables.nameChar); }
+  const unsigned char *PlainStrEnd(const unsigned char *p) const { return RunEnd<nullptr>(p, kTables.plainInStr); }
+#endif
   bool NeedField(const unsigned char *at) {
     if (QVX_SNK_LIKELY(m_builder.HasOpenField())) return true;
     return NoField(at);
@@ -573,33 +576,21 @@ QVX_SNK_HOT_INLINE const unsigned char *TextReader<kSimd>::NextPastBlanks() {
   return p;
 }
 
+// The end of the run at p of the bytes that in marks, sixteen at a time on the SSE2 path with
+// runMask, whose bits mark the same bytes.
 template <bool kSimd>
-QVX_SNK_HOT_INLINE const unsigned char *TextReader<kSimd>::NameEnd(const unsigned char *p) const {
+template <std::uint32_t (*runMask)(const unsigned char *)>
+QVX_SNK_HOT_INLINE const unsigned char *TextReader<kSimd>::RunEnd(const unsigned char *p, const bool *in) const {
 #if QVX_SNK_SSE2
   if (kSimd) {
     while (m_end - p >= 16) {
-      const int cnt = LowBit(~std::uint64_t{NameMask(p)});
+      const int cnt = LowBit(~std::uint64_t{runMask(p)});  // at most 16: the mask has 16 bits
       p += cnt;
       if (cnt < 16) return p;
     }
   }
 #endif
-  while (p < m_end && kTables.nameChar[*p]) ++p;
-  return p;
-}
-
-template <bool kSimd>
-QVX_SNK_HOT_INLINE const unsigned char *TextReader<kSimd>::PlainStrEnd(const unsigned char *p) const {
-#if QVX_SNK_SSE2
-  if (kSimd) {
-    while (m_end - p >= 16) {
-      const std::uint32_t stops = StrStopMask(p);
-      if (stops) return p + LowBit(stops);
-      p += 16;
-    }
-  }
-#endif
-  while (p < m_end && kTables.plainInStr[*p]) ++p;
+  while (p < m_end && in[*p]) ++p;
   return p;
 }
 
@@ -705,9 +696,9 @@ QVX_SNK_HOT_INLINE bool TextReader<kSimd>::ReadSimdNumber(const unsigned char *s
   } else {
     // At most 19 digits in all, so the sum stays below 10^19.
     mantissa = LastDigitsValue(end - 16, fracLen < 16 ? fracLen : 16);
-    if (fracLen > 16) mantissa += LastDigitsValue(end - 32, fracLen - 16) * kPow10Int16[16];
-    if (lead) mantissa += LastDigitsValue(q - 16, lead) * kPow10Int16[fracLen < 16 ? fracLen : 16] *
-                          (fracLen > 16 ? kPow10Int16[fracLen - 16] : 1);
+    if (fracLen > 16) mantissa += LastDigitsValue(end - 32, fracLen - 16) * kPow10[16];
+    if (lead) mantissa += LastDigitsValue(q - 16, lead) * kPow10[fracLen < 16 ? fracLen : 16] *
+                          (fracLen > 16 ? kPow10[fracLen - 16] : 1);
   }
   double value;
   if (!qvx_UtilSnkDecimalToDouble(mantissa, -fracLen, neg, &value)) return false;

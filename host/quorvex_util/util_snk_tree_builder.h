@@ -11,8 +11,9 @@
 // of a kind lie together, in the order the fields close. Field names go
 // through the store's name table, so that each distinct name is one string that every field of
 // that name shares. A duplicate field name is found when the field opens, in constant time
-// whatever the size of the chunk: each name carries the serial number of the innermost open
-// chunk that uses it, and gets its previous mark back when that chunk closes.
+// whatever the size of the chunk: each of the document's first 64 names has a bit in a word of
+// each open chunk, and each other name carries the serial number of the innermost open chunk
+// that uses it, and gets its previous mark back when that chunk closes.
 //
 // Every chunk, field and value keeps its position. Everything may throw std::bad_alloc; whatever
 // was built so far is freed with the builder.

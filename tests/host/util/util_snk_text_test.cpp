@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "editor/editor_msg_handler.h"
 #include "quorvex_util/util_mem_stream.h"
@@ -18,6 +20,21 @@ using snk_test::NewHandler;
 using snk_test::Read;
 using snk_test::Show;
 using snk_test::Write;
+
+// The reading tests run on each of the text reader's paths: SSE2 (which every x86 build has) and
+// the portable one.
+class SnkTextPath : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (qvx_CUtilSnkWork::SetTextSimd(GetParam()) == GetParam()) return;
+    if (QVX_SNK_SIMD_BUILT) FAIL() << "the SSE2 path should be in this build";
+    GTEST_SKIP() << "this build has no SSE2 path";
+  }
+  void TearDown() override { qvx_CUtilSnkWork::SetTextSimd(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, SnkTextPath, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Sse2" : "Portable"; });
 
 // Reads doc, which must be valid, and checks that text in both forms reads back equal.
 qvx_CUtilPtr<qvx_CUtilSnkChunk> ReadValid(const std::string &doc) {
@@ -38,7 +55,7 @@ void ExpectTextRoundTrip(qvx_CUtilSnkChunk *tree, const std::string &what) {
   }
 }
 
-TEST(SnkText, ReadsEveryKindOfValue) {
+TEST_P(SnkTextPath, ReadsEveryKindOfValue) {
   struct Case {
     const char *doc;
     const char *compact;  // the tree, written compact
@@ -74,7 +91,7 @@ TEST(SnkText, ReadsEveryKindOfValue) {
   }
 }
 
-TEST(SnkText, KeepsExactValuesAndPositions) {
+TEST_P(SnkTextPath, KeepsExactValuesAndPositions) {
   qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = ReadValid("a = -0.0 0x80000000\n  b = { c = \"x\" }\n");
   ASSERT_TRUE(tree);
   qvx_CUtilSnkField *a = tree->FindField("a");
@@ -93,11 +110,29 @@ TEST(SnkText, KeepsExactValuesAndPositions) {
   EXPECT_EQ(tree->GetInfo(), "doc.snk:1:1");
 }
 
-// The reader's own decimal conversion must agree with from_chars on every input.
-TEST(SnkText, FloatsReadAsFromChars) {
-  std::mt19937 rng(7);
+// The correctly rounded value of a decimal text: strtod's (in the tests' C locale), since the
+// 32-bit toolchain's from_chars rounds some decimals twice on the x87 unit.
+double Rounded(const std::string &text) { return std::strtod(text.c_str(), nullptr); }
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Reads "f = TEXTS..." and expects the floats' exact bits.
+void ExpectFloats(const std::vector<std::string> &texts, const std::vector<double> &expected) {
   std::string doc = "f =";
+  for (const std::string &text : texts) doc += ' ' + text;
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = ReadValid(doc);
+  ASSERT_TRUE(tree);
+  qvx_CUtilSnkField *f = tree->FindField("f");
+  ASSERT_EQ(f->GetFloatCnt(), static_cast<int>(expected.size()));
+  for (int i = 0; i < f->GetFloatCnt(); ++i) ASSERT_TRUE(SameBits(f->GetFloatAt(i), expected[i])) << texts[i];
+}
+
+// Every length of int part and fraction, with and without an exponent, must read as the
+// correctly rounded double.
+TEST_P(SnkTextPath, FloatsReadCorrectlyRounded) {
+  std::mt19937 rng(7);
   std::vector<std::string> texts;
+  std::vector<double> expected;
   for (int i = 0; i < 20000; ++i) {
     std::string text;
     if (rng() % 2) text += '-';
@@ -112,17 +147,97 @@ TEST(SnkText, FloatsReadAsFromChars) {
     // Without a point, only an exponent makes a float.
     if (!point || rng() % 3 == 0) text += "e" + std::to_string(static_cast<int>(rng() % 61) - 30);
     texts.push_back(text);
-    doc += ' ' + text;
+    expected.push_back(Rounded(text));
   }
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = ReadValid(doc);
-  ASSERT_TRUE(tree);
-  qvx_CUtilSnkField *f = tree->FindField("f");
-  ASSERT_EQ(f->GetFloatCnt(), static_cast<int>(texts.size()));
-  for (int i = 0; i < f->GetFloatCnt(); ++i) {
-    double expected = 0;
-    std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), expected);
-    const double got = f->GetFloatAt(i);
-    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << texts[i];
+  ExpectFloats(texts, expected);
+}
+
+// The shortest text of any double (as the writer writes it) reads back to the same bits.
+TEST_P(SnkTextPath, FloatsRoundTripBitForBit) {
+  std::mt19937_64 rng(3);
+  std::vector<double> values;
+  std::vector<std::string> texts;
+  while (values.size() < 20000) {
+    const std::uint64_t bits = rng();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    // Every magnitude from the bits, and the everyday ones: coordinates, shares of one.
+    if (values.size() % 3 == 1) value = std::ldexp(static_cast<double>(bits >> 11), -53) * 2000.0 - 1000.0;
+    if (values.size() % 3 == 2) value = static_cast<double>(bits % 100000 + 1) / 100003.0;
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    std::string written(text, end.ptr);
+    if (written.find_first_not_of("-0123456789") == std::string::npos) written += ".0";
+    values.push_back(value);
+    texts.push_back(written);
+  }
+  ExpectFloats(texts, values);
+}
+
+// Numbers of every length, at the document's start, in its middle and at its end (where the
+// reader's wide loads would pass the document's bounds and it takes its careful path), read to
+// their values, and malformed or out-of-range ones are refused at their first byte.
+TEST_P(SnkTextPath, NumbersOfEveryShapeAnywhere) {
+  std::mt19937 rng(19);
+  auto digits = [&rng](int cnt, bool leadingZero) {
+    std::string text;
+    for (int i = 0; i < cnt; ++i) text += static_cast<char>('0' + (i == 0 && !leadingZero ? 1 + rng() % 9 : rng() % 10));
+    return text;
+  };
+  const std::string padding(60, ' ');
+  for (int intLen = 0; intLen <= 21; ++intLen) {
+    for (int fracLen = -1; fracLen <= 21; ++fracLen) {
+      if (intLen == 0 && fracLen <= 0) continue;
+      for (int variant = 0; variant < 6; ++variant) {
+        std::string number = variant % 2 ? "-" : "";
+        // Ints without a leading zero (a leading zero is a fault of its own, below); floats with one at times.
+        number += digits(intLen, fracLen >= 0 && variant >= 4);
+        if (fracLen >= 0) number += '.' + digits(fracLen, true);
+        if (variant == 2 || variant == 3) number += "e-7";
+        const bool isFloat = fracLen >= 0 || variant == 2 || variant == 3;
+        const std::string docs[] = {"a = " + number, "a =" + padding + number + padding, padding + "a = " + number};
+        for (const std::string &doc : docs) {
+          qvx_CUtilPtr<qvx_CEditorMsgHandler> handler = NewHandler();
+          qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = Read(doc, handler.Get());
+          const long long magnitude = intLen > 0 && intLen <= 12 ? std::stoll(number.substr(variant % 2)) : 0;
+          const bool inRange = intLen <= 10 && magnitude <= (variant % 2 ? 2147483648LL : 2147483647LL);
+          if (!isFloat && !inRange) {
+            EXPECT_FALSE(tree) << doc;
+            EXPECT_EQ(handler->GetCntOf("util/snk/util_snk_text.number_range"), 1) << doc;
+            continue;
+          }
+          ASSERT_TRUE(tree) << doc << "\n" << FirstReport(*handler);
+          qvx_CUtilSnkField *a = tree->FindField("a");
+          ASSERT_TRUE(a);
+          if (isFloat) {
+            ASSERT_EQ(a->GetFloatCnt(), 1) << doc;
+            EXPECT_TRUE(SameBits(a->GetFloatAt(0), Rounded(number))) << doc;
+            EXPECT_EQ(a->GetFloatPos(0).col, static_cast<int>(doc.find(number)) + 1) << doc;
+          } else {
+            ASSERT_EQ(a->GetIntCnt(), 1) << doc;
+            EXPECT_EQ(a->GetIntAt(0), variant % 2 ? -magnitude : magnitude) << doc;
+            EXPECT_EQ(a->GetIntPos(0).col, static_cast<int>(doc.find(number)) + 1) << doc;
+          }
+        }
+      }
+    }
+  }
+  const struct {
+    const char *number;
+    const char *ident;
+  } faults[] = {{"0123", "bad_number"},  {"1.2.3", "bad_number"}, {"12a", "bad_number"}, {"1.5x", "bad_number"},
+                {"-", "bad_number"},     {".", "bad_number"},     {"1e", "bad_number"},  {"1.0=2", "bad_number"},
+                {"2147483648", "number_range"}, {"-2147483649", "number_range"}, {"99999999999", "number_range"}};
+  for (const auto &fault : faults) {
+    for (const std::string &doc : {"a = " + std::string(fault.number), "a =" + padding + fault.number + padding,
+                                   padding + "a = " + fault.number}) {
+      qvx_CUtilPtr<qvx_CEditorMsgHandler> handler = NewHandler();
+      EXPECT_FALSE(Read(doc, handler.Get())) << doc;
+      EXPECT_EQ(FirstReport(*handler), std::string("util/snk/util_snk_text.") + fault.ident + " @ doc.snk:1:" +
+                                           std::to_string(doc.find(fault.number) + 1))
+          << doc;
+    }
   }
 }
 
@@ -140,7 +255,7 @@ TEST(SnkText, WritesTheCanonicalForm) {
             "e =\n");
 }
 
-TEST(SnkText, RandomTreesRoundTrip) {
+TEST_P(SnkTextPath, RandomTreesRoundTrip) {
   std::mt19937 rng(11);
   for (int i = 0; i < 300; ++i) {
     qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = snk_test::RandomTree(rng, snk_test::TreeShape());
@@ -149,7 +264,7 @@ TEST(SnkText, RandomTreesRoundTrip) {
   }
 }
 
-TEST(SnkText, LargeTreesRoundTrip) {
+TEST_P(SnkTextPath, LargeTreesRoundTrip) {
   std::mt19937 rng(5);
   snk_test::TreeShape shape;
   shape.maxDepth = 4;
@@ -165,7 +280,7 @@ TEST(SnkText, LargeTreesRoundTrip) {
   ExpectTextRoundTrip(tree.Get(), "large tree");
 }
 
-TEST(SnkText, MalformedDocumentsAreLocatedErrors) {
+TEST_P(SnkTextPath, MalformedDocumentsAreLocatedErrors) {
   struct Case {
     std::string doc;
     const char *report;  // "IDENT @ INFO0"
@@ -239,7 +354,7 @@ TEST(SnkText, MalformedDocumentsAreLocatedErrors) {
   }
 }
 
-TEST(SnkText, ReportsSayWhatWasExpected) {
+TEST_P(SnkTextPath, ReportsSayWhatWasExpected) {
   qvx_CUtilPtr<qvx_CEditorMsgHandler> handler = NewHandler();
   Read("a = { b = 1 b = 2 }", handler.Get());
   ASSERT_EQ(handler->GetRecords().size(), 1u);
@@ -269,7 +384,7 @@ std::string Nested(int depth) {
   return doc;
 }
 
-TEST(SnkText, NestingIsLimited) {
+TEST_P(SnkTextPath, NestingIsLimited) {
   qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = ReadValid(Nested(qvx_UtilSnkMaxDepth));
   ASSERT_TRUE(tree);
   ExpectTextRoundTrip(tree.Get(), "deepest");
@@ -286,7 +401,7 @@ TEST(SnkText, NestingIsLimited) {
   EXPECT_EQ(handler->GetCntOf("util/snk/util_snk_text.too_deep"), 1);
 }
 
-TEST(SnkText, KeepPartialAnswersTheTreeUpToTheError) {
+TEST_P(SnkTextPath, KeepPartialAnswersTheTreeUpToTheError) {
   qvx_CUtilPtr<qvx_CEditorMsgHandler> handler = NewHandler();
   qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = Read("a = 1 2 b = { c = 3 d = \"x\" @ } e = 4", handler.Get(), true);
   ASSERT_TRUE(tree);
@@ -333,3 +448,72 @@ TEST(SnkText, WriterRefusesWhatTextCannotCarry) {
 }
 
 }  // namespace
+
+// Everything a read tree tells: its text and the position of every chunk, field and value.
+std::string ShowWithPositions(qvx_CUtilSnkChunk *chunk) {
+  std::string out = Show(chunk);
+  auto pos = [&out](qvx_CUtilSnkPos at) { out += ' ' + std::to_string(at.line) + ':' + std::to_string(at.col); };
+  struct Walk {
+    static void Chunk(qvx_CUtilSnkChunk *c, const decltype(pos) &at) {
+      at(c->GetPos());
+      for (int f = 0; f < c->GetFieldCnt(); ++f) {
+        qvx_CUtilSnkField *field = c->GetFieldAt(f);
+        at(field->GetPos());
+        for (int i = 0; i < field->GetIntCnt(); ++i) at(field->GetIntPos(i));
+        for (int i = 0; i < field->GetFloatCnt(); ++i) at(field->GetFloatPos(i));
+        for (int i = 0; i < field->GetStrCnt(); ++i) at(field->GetStrPos(i));
+        for (int i = 0; i < field->GetChunkCnt(); ++i) Chunk(field->GetChunkAt(i), at);
+      }
+    }
+  };
+  Walk::Chunk(chunk, pos);
+  return out;
+}
+
+// What a read answers and reports, in full.
+std::string Outcome(const std::string &doc, bool keepPartial) {
+  qvx_CUtilPtr<qvx_CEditorMsgHandler> handler = NewHandler();
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = Read(doc, handler.Get(), keepPartial);
+  std::string out = tree ? ShowWithPositions(tree.Get()) : "<null>";
+  for (const qvx_CEditorMsgHandler::Record &record : handler->GetRecords())
+    out += "\n" + std::string(record.msg.FormatReport(record.severity).GetStr());
+  return out;
+}
+
+// The two paths read every document alike: random trees' texts with bytes replaced, inserted and
+// cut, so that faults of every kind stand at every place, near the document's edges too.
+TEST(SnkText, PathsReadEveryDocumentAlike) {
+  if (!qvx_CUtilSnkWork::SetTextSimd(true)) {
+    if (QVX_SNK_SIMD_BUILT) FAIL() << "the SSE2 path should be in this build";
+    GTEST_SKIP() << "this build has no SSE2 path";
+  }
+  static const char kBytes[] = "0123456789.-+eExa_z \t\r\n\"\\{}=#\x01\x7F\xC3\xA9\xFF";
+  std::mt19937 rng(23);
+  for (int i = 0; i < 600; ++i) {
+    qvx_CUtilPtr<qvx_CUtilSnkChunk> tree = snk_test::RandomTree(rng, snk_test::TreeShape());
+    std::string doc = Write(tree.Get(), qvx_UtilSnkFormatText, i % 2 == 1);
+    for (int m = static_cast<int>(rng() % 4); m > 0 && !doc.empty(); --m) {
+      const std::size_t at = rng() % doc.size();
+      const char byte = kBytes[rng() % (sizeof kBytes - 1)];
+      switch (rng() % 3) {
+        case 0:
+          doc[at] = byte;
+          break;
+        case 1:
+          doc.insert(at, 1, byte);
+          break;
+        default:
+          doc.erase(at, 1 + rng() % 8);
+          break;
+      }
+    }
+    for (bool keepPartial : {false, true}) {
+      qvx_CUtilSnkWork::SetTextSimd(true);
+      const std::string simd = Outcome(doc, keepPartial);
+      qvx_CUtilSnkWork::SetTextSimd(false);
+      const std::string portable = Outcome(doc, keepPartial);
+      qvx_CUtilSnkWork::SetTextSimd(true);
+      ASSERT_EQ(simd, portable) << doc;
+    }
+  }
+}
