@@ -5,10 +5,12 @@
 // tags, levels of detail and materials, so many ints, floats and strings. Each timed iteration
 // reads the whole document into a tree and frees it again, as a DOM parse does.
 //
-// The machine may be shared, so every benchmark runs in rounds (Google Benchmark's repetitions,
-// in random order), the program pins itself to the core it starts on (unless it is pinned
-// already, as with taskset), and the ratios are taken round by round and printed with their
-// median and spread. The text reader runs twice: on its SSE2 path and on its portable one.
+// Google Benchmark runs each reader first. The machine may be shared, so the goals' figures come
+// from rounds after that (--rounds=N, 9 unless given): in each round the readers take turns,
+// seven timed reads each, and a reader's MB/s in the round is that of its median read; the ratios
+// are taken round by round and printed with their median and spread. The
+// program pins itself to the core it starts on (unless it is pinned already, as with taskset).
+// The text reader runs twice: on its SSE2 path and on its portable one.
 //
 // Then what a read allocates, through the host's allocation pointers: after the read (the
 // store) and after every chunk, field and string has been made (as the editor's commands do),
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -163,63 +166,71 @@ const Docs &GetDocs() {
   return docs;
 }
 
-void ReadSnk(benchmark::State &state, const std::string &doc) {
-  for (auto _ : state) {
-    qvx_CUtilPtr<qvx_CUtilSnkChunk> tree =
-        qvx_CUtilSnkWork::ReadMem(nullptr, "bench", doc.data(), static_cast<int>(doc.size()), false, nullptr);
-    if (!tree) {
-      state.SkipWithError("the document did not read");
-      break;
-    }
-    benchmark::DoNotOptimize(tree.Get());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(doc.size()));
+// One read of each document by each reader; false when it fails. The rounds and the benchmarks
+// below share them.
+bool ReadSnkOnce(const std::string &doc) {
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> tree =
+      qvx_CUtilSnkWork::ReadMem(nullptr, "bench", doc.data(), static_cast<int>(doc.size()), false, nullptr);
+  benchmark::DoNotOptimize(tree.Get());
+  return static_cast<bool>(tree);
 }
 
-// The text reader on the path that simd names; the switch is set back for whatever runs next.
-void ReadSnkText(benchmark::State &state, bool simd) {
-  if (qvx_CUtilSnkWork::SetTextSimd(simd) != simd) {
-    qvx_CUtilSnkWork::SetTextSimd(true);
-    state.SkipWithError("this build has no SSE2 path");
-    return;
-  }
-  ReadSnk(state, GetDocs().text);
+// The text reader on its portable path; the switch is set back for whatever runs next.
+bool ReadSnkPortableOnce(const std::string &doc) {
+  qvx_CUtilSnkWork::SetTextSimd(false);
+  const bool read = ReadSnkOnce(doc);
   qvx_CUtilSnkWork::SetTextSimd(true);
+  return read;
 }
-
-void BM_SnkText(benchmark::State &state) { ReadSnkText(state, true); }
-void BM_SnkTextPortable(benchmark::State &state) { ReadSnkText(state, false); }
-void BM_SnkBinary(benchmark::State &state) { ReadSnk(state, GetDocs().binary); }
 
 template <unsigned flags>
-void BM_RapidJsonDom(benchmark::State &state) {
-  const std::string &json = GetDocs().json;
-  for (auto _ : state) {
-    rapidjson::Document doc;
-    doc.Parse<flags>(json.c_str(), json.size());
-    if (doc.HasParseError()) {
-      state.SkipWithError("the JSON did not parse");
-      break;
-    }
-    benchmark::DoNotOptimize(&doc);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(json.size()));
+bool ParseRapidJsonOnce(const std::string &json) {
+  rapidjson::Document doc;
+  doc.Parse<flags>(json.c_str(), json.size());
+  benchmark::DoNotOptimize(&doc);
+  return !doc.HasParseError();
 }
 
-// One parser for every iteration, so that its buffers are allocated once: simdjson's best case.
-void BM_SimdJsonDom(benchmark::State &state) {
-  const std::string &json = GetDocs().json;
-  const simdjson::padded_string padded(json);
-  simdjson::dom::parser parser;
+// One parser for every parse, so that its buffers are allocated once: simdjson's best case.
+bool ParseSimdJsonOnce(const simdjson::padded_string &json) {
+  static simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  const bool parsed = parser.parse(json).get(root) == simdjson::SUCCESS;
+  benchmark::DoNotOptimize(root);
+  return parsed;
+}
+
+const simdjson::padded_string &PaddedJson() {
+  static const simdjson::padded_string padded(GetDocs().json);
+  return padded;
+}
+
+template <class ReadOnce>
+void Loop(benchmark::State &state, std::size_t bytes, ReadOnce &&readOnce) {
   for (auto _ : state) {
-    simdjson::dom::element root;
-    if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
-      state.SkipWithError("the JSON did not parse");
-      break;
+    if (!readOnce()) {
+      state.SkipWithError("the document did not read");
+      return;
     }
-    benchmark::DoNotOptimize(root);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(json.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+void BM_SnkText(benchmark::State &state) {
+  Loop(state, GetDocs().text.size(), [] { return ReadSnkOnce(GetDocs().text); });
+}
+void BM_SnkTextPortable(benchmark::State &state) {
+  Loop(state, GetDocs().text.size(), [] { return ReadSnkPortableOnce(GetDocs().text); });
+}
+void BM_SnkBinary(benchmark::State &state) {
+  Loop(state, GetDocs().binary.size(), [] { return ReadSnkOnce(GetDocs().binary); });
+}
+template <unsigned flags>
+void BM_RapidJsonDom(benchmark::State &state) {
+  Loop(state, GetDocs().json.size(), [] { return ParseRapidJsonOnce<flags>(GetDocs().json); });
+}
+void BM_SimdJsonDom(benchmark::State &state) {
+  Loop(state, GetDocs().json.size(), [] { return ParseSimdJsonOnce(PaddedJson()); });
 }
 
 BENCHMARK(BM_SnkText)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -228,35 +239,6 @@ BENCHMARK_TEMPLATE(BM_RapidJsonDom, rapidjson::kParseDefaultFlags)->Unit(benchma
 BENCHMARK_TEMPLATE(BM_RapidJsonDom, rapidjson::kParseFullPrecisionFlag)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_SimdJsonDom)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_SnkBinary)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-
-// Keeps each benchmark's bytes per second and time per iteration, round by round (a round is a
-// repetition; a run without repetitions is round 0). Shows only the aggregates when there are
-// repetitions, so that the rounds' lines do not bury them.
-class RoundsReporter : public benchmark::ConsoleReporter {
- public:
-  struct Result {
-    double bytesPerSec = 0;
-    double msPerIter = 0;
-  };
-
-  void ReportRuns(const std::vector<Run> &runs) override {
-    std::vector<Run> shown;
-    for (const Run &run : runs) {
-      if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const auto rate = run.counters.find("bytes_per_second");
-      if (rate == run.counters.end()) continue;
-      const int round = run.repetition_index < 0 ? 0 : static_cast<int>(run.repetition_index);
-      Result &result = m_rounds[run.run_name.function_name + run.run_name.args][round];
-      result.bytesPerSec = rate->second.value;
-      result.msPerIter = run.GetAdjustedRealTime();
-    }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
-  }
-
-  // By benchmark name, then by round.
-  std::map<std::string, std::map<int, Result>> m_rounds;
-};
 
 struct Spread {
   double median = 0, min = 0, max = 0;
@@ -275,22 +257,48 @@ Spread SpreadOf(std::vector<double> values) {
   return spread;
 }
 
-// The ratio of two benchmarks' bytes per second in each round that both ran.
-std::vector<double> RoundRatios(const std::map<int, RoundsReporter::Result> &num,
-                                const std::map<int, RoundsReporter::Result> &den) {
-  std::vector<double> ratios;
-  for (const auto &round : num) {
-    const auto other = den.find(round.first);
-    if (other != den.end() && other->second.bytesPerSec > 0 && round.second.bytesPerSec > 0)
-      ratios.push_back(round.second.bytesPerSec / other->second.bytesPerSec);
+// The contenders of the rounds: each round times every contender in turn, one read at a time,
+// several times over (the order turning each time), and takes each one's MB/s from its median
+// read. So a round's contenders share the machine's load of that moment, and a neighbour's burst
+// of work slows a few reads, not a round's figure. Each timed read follows an untimed one by the
+// same contender, so that it finds the heap as it leaves it, as in a run of its own, not as the
+// other program left it.
+struct Contender {
+  const char *name;
+  std::size_t bytes;
+  bool (*readOnce)();
+  std::vector<double> mbPerSec;  // by round
+};
+
+void RunRounds(std::vector<Contender> &contenders, int rounds, int readsPerRound) {
+  const std::size_t cnt = contenders.size();
+  for (Contender &contender : contenders)
+    if (!contender.readOnce()) std::abort();  // a warm-up, and the proof that it reads
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::vector<double>> seconds(cnt);
+    for (int read = 0; read < readsPerRound; ++read) {
+      for (std::size_t k = 0; k < cnt; ++k) {
+        const std::size_t c = (k + static_cast<std::size_t>(read)) % cnt;
+        if (!contenders[c].readOnce()) std::abort();
+        const auto start = std::chrono::steady_clock::now();
+        if (!contenders[c].readOnce()) std::abort();
+        seconds[c].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      }
+    }
+    for (std::size_t c = 0; c < cnt; ++c) {
+      std::vector<double> &times = seconds[c];
+      std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+      contenders[c].mbPerSec.push_back(static_cast<double>(contenders[c].bytes) / times[times.size() / 2] / 1e6);
+    }
   }
-  return ratios;
 }
 
-std::vector<double> Rates(const std::map<int, RoundsReporter::Result> &rounds) {
-  std::vector<double> rates;
-  for (const auto &round : rounds) rates.push_back(round.second.bytesPerSec / 1e6);
-  return rates;
+// The ratio of two contenders' MB/s in each round.
+std::vector<double> RoundRatios(const Contender &num, const Contender &den) {
+  std::vector<double> ratios;
+  for (std::size_t r = 0; r < num.mbPerSec.size() && r < den.mbPerSec.size(); ++r)
+    ratios.push_back(num.mbPerSec[r] / den.mbPerSec[r]);
+  return ratios;
 }
 
 // Pins the process to the core it runs on, unless it is pinned already; answers the core, or -1.
@@ -407,16 +415,14 @@ void PrintGoal(const char *what, const std::vector<double> &ratios, double media
 }  // namespace
 
 int main(int argc, char **argv) {
-  // Rounds unless the command line says otherwise: nine repetitions in random order.
-  std::vector<char *> args(argv, argv + argc);
-  bool repetitionsGiven = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
-  static char repetitions[] = "--benchmark_repetitions=9";
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  if (!repetitionsGiven) {
-    args.push_back(repetitions);
-    args.push_back(interleave);
+  // --rounds=N (9 unless given) for the rounds; the rest is Google Benchmark's.
+  int rounds = 9;
+  std::vector<char *> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+      rounds = std::max(1, std::atoi(argv[i] + 9));
+    else
+      args.push_back(argv[i]);
   }
   int argCnt = static_cast<int>(args.size());
   benchmark::Initialize(&argCnt, args.data());
@@ -430,45 +436,45 @@ int main(int argc, char **argv) {
     std::printf("pinned to core %d of %d\n", cpu, CoreCount());
   else
     std::printf("not pinned (%d cores)\n", CoreCount());
-  RoundsReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::map<std::string, std::map<int, RoundsReporter::Result>> &rounds = reporter.m_rounds;
-  const auto &text = rounds["BM_SnkText"];
-  const auto &portable = rounds["BM_SnkTextPortable"];
-  const auto &rapid = rounds["BM_RapidJsonDom<rapidjson::kParseDefaultFlags>"];
-  const auto &rapidFull = rounds["BM_RapidJsonDom<rapidjson::kParseFullPrecisionFlag>"];
-  const auto &simd = rounds["BM_SimdJsonDom"];
-  const auto &binary = rounds["BM_SnkBinary"];
+  const bool simd = qvx_CUtilSnkWork::SetTextSimd(true);
+  std::vector<Contender> contenders = {
+      {"snk text", docs.text.size(), [] { return ReadSnkOnce(GetDocs().text); }, {}},
+      {"snk text, portable path", docs.text.size(), [] { return ReadSnkPortableOnce(GetDocs().text); }, {}},
+      {"RapidJSON DOM", docs.json.size(), [] { return ParseRapidJsonOnce<rapidjson::kParseDefaultFlags>(GetDocs().json); }, {}},
+      {"RapidJSON DOM, full precision", docs.json.size(),
+       [] { return ParseRapidJsonOnce<rapidjson::kParseFullPrecisionFlag>(GetDocs().json); }, {}},
+      {"simdjson DOM (parser reused)", docs.json.size(), [] { return ParseSimdJsonOnce(PaddedJson()); }, {}},
+      {"snk binary", docs.binary.size(), [] { return ReadSnkOnce(GetDocs().binary); }, {}}};
+  if (!simd) contenders.erase(contenders.begin() + 1);  // the portable path is the only one
+  RunRounds(contenders, rounds, 7);
+  auto find = [&contenders](const char *name) -> const Contender & {
+    for (const Contender &contender : contenders)
+      if (std::strcmp(contender.name, name) == 0) return contender;
+    std::abort();
+  };
+  const Contender &text = find("snk text");
 
-  std::printf("\nMB/s, median and spread of the rounds:\n");
-  const struct {
-    const char *name;
-    const std::map<int, RoundsReporter::Result> *rounds;
-  } rows[] = {{"snk text", &text},
-              {"snk text, portable path", &portable},
-              {"RapidJSON DOM", &rapid},
-              {"RapidJSON DOM, full precision", &rapidFull},
-              {"simdjson DOM (parser reused)", &simd},
-              {"snk binary", &binary}};
-  for (const auto &row : rows) {
-    const Spread spread = SpreadOf(Rates(*row.rounds));
-    if (spread.cnt > 0)
-      std::printf("  %-32s %7.0f  (%.0f to %.0f)\n", row.name, spread.median, spread.min, spread.max);
+  std::printf("\n%d rounds of 7 reads by each in turn, MB/s of each round's median read: median of the rounds (spread)\n",
+              rounds);
+  for (const Contender &contender : contenders) {
+    const Spread spread = SpreadOf(contender.mbPerSec);
+    std::printf("  %-32s %7.0f  (%.0f to %.0f)\n", contender.name, spread.median, spread.min, spread.max);
   }
   std::printf("\nratios of MB/s, round by round:\n");
-  PrintGoal("snk text / RapidJSON DOM", RoundRatios(text, rapid), 1.5, 1.3);
-  PrintGoal("snk text / simdjson DOM", RoundRatios(text, simd), 0.8, 0);
-  PrintGoal("snk binary / snk text", RoundRatios(binary, text), 3.0, 0);
-  const Spread full = SpreadOf(RoundRatios(text, rapidFull));
-  if (full.cnt > 0)
-    std::printf("%-36s median %5.2f, spread %5.2f to %5.2f (the snk reader's floats are always correctly rounded)\n",
-                "snk text / RapidJSON, full precision", full.median, full.min, full.max);
-  const Spread paths = SpreadOf(RoundRatios(text, portable));
-  if (paths.cnt > 0)
+  PrintGoal("snk text / RapidJSON DOM", RoundRatios(text, find("RapidJSON DOM")), 1.5, 1.3);
+  PrintGoal("snk text / simdjson DOM", RoundRatios(text, find("simdjson DOM (parser reused)")), 0.8, 0);
+  PrintGoal("snk binary / snk text", RoundRatios(find("snk binary"), text), 3.0, 0);
+  const Spread full = SpreadOf(RoundRatios(text, find("RapidJSON DOM, full precision")));
+  std::printf("%-36s median %5.2f, spread %5.2f to %5.2f (the snk reader's floats are always correctly rounded)\n",
+              "snk text / RapidJSON, full precision", full.median, full.min, full.max);
+  if (simd) {
+    const Spread paths = SpreadOf(RoundRatios(text, find("snk text, portable path")));
     std::printf("%-36s median %5.2f, spread %5.2f to %5.2f\n", "snk text SSE2 / portable path", paths.median,
                 paths.min, paths.max);
+  }
 
   std::printf("\nbytes allocated per byte of the document:\n");
   PrintMemory("snk text", docs.text);

@@ -127,7 +127,7 @@ class qvx_CUtilSnkTreeBuilder {
     int len;  // 0: none yet
     int entry;
   };
-  enum { kRecentNames = 256 };
+  enum { kRecentNames = 128 };
   RecentName m_recentNames[kRecentNames];
   int m_serialCnt;
   qvx_CUtilSnkList<Frame> m_frames;
