@@ -14,7 +14,13 @@ seconds=${1:-60}
 only=${2:-}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+# Only the targets that run: the rest of the tree (qvx-ilk and its server) is no fuzz target's.
+targets=()
+for seeds in fuzz/corpus/*/; do
+  target=$(basename "$seeds")
+  [[ -z "$only" || "$target" == "$only" ]] && targets+=("$target")
+done
+cmake --build --preset fuzz --target "${targets[@]}"
 
 # New files and documents of the targets' work folders go to memory when it can.
 if [[ -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
