@@ -6,12 +6,16 @@
 //
 // A read hands one out (qvx_CUtilCachedFile::GetIdent); a server keeps it between a client's
 // read and its save. The value is plain data: copy it, store it, compare it.
+// qvx_UtilFileIdentAt asks what is at a path now, without reading it, as a save will see it.
 //
 //   qvx_CUtilFileIdent ident = file->GetIdent();   // after the read
 //   rules.expected = ident;                        // the save refuses if the file is not that one
 #pragma once
 
 #include <cstdint>
+
+#include "quorvex_util/util_api.h"
+#include "quorvex_util/util_str.h"
 
 struct qvx_CUtilFileIdent {
   // False for "no file": nothing was read, or nothing was there.
@@ -28,3 +32,7 @@ struct qvx_CUtilFileIdent {
   }
   bool operator!=(const qvx_CUtilFileIdent &other) const noexcept { return !(*this == other); }
 };
+
+// The identity of the file at path now (links followed; a relative path lies under the calling
+// thread's project root); one that is not known when nothing is there or the system cannot tell.
+QVX_UTIL_API qvx_CUtilFileIdent qvx_UtilFileIdentAt(const qvx_CUtilStr &path);

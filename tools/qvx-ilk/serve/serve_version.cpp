@@ -3,16 +3,8 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 
 #include "quorvex_util/util_file.h"
-
-#if defined(_WIN32)
-#  include <windows.h>
-#else
-#  include <sys/stat.h>
-#endif
-
 
 std::string qvx_ServeVersionText(const qvx_CUtilFileIdent &ident) {
   if (!ident.known) return std::string();
@@ -43,42 +35,10 @@ bool qvx_ServeVersionParse(const std::string &text, qvx_CUtilFileIdent &ident) {
   return true;
 }
 
-qvx_CUtilFileIdent qvx_ServeIdentAt(const std::string &path) {
-  qvx_CUtilFileIdent ident;
-#if defined(_WIN32)
-  const HANDLE file =
-      CreateFileW(std::filesystem::u8path(path).wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return ident;
-  BY_HANDLE_FILE_INFORMATION info;
-  const BOOL ok = GetFileInformationByHandle(file, &info);
-  CloseHandle(file);
-  if (!ok) return ident;
-  // As the host's file layer fills it: last-write time in 100 ns ticks.
-  const std::uint64_t ticks =
-      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
-  ident.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-  ident.modSec = static_cast<std::int64_t>(ticks / 10000000);
-  ident.modNsec = static_cast<std::int32_t>(ticks % 10000000 * 100);
-  ident.device = info.dwVolumeSerialNumber;
-  ident.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-#else
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return ident;
-  ident.size = static_cast<std::int64_t>(st.st_size);
-  ident.modSec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-  ident.modNsec = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
-  ident.device = static_cast<std::uint64_t>(st.st_dev);
-  ident.file = static_cast<std::uint64_t>(st.st_ino);
-#endif
-  ident.known = true;
-  return ident;
-}
-
-std::string qvx_ServeVersionOf(const std::string &path) { return qvx_ServeVersionText(qvx_ServeIdentAt(path)); }
+std::string qvx_ServeVersionOf(const std::string &path) { return qvx_ServeVersionText(qvx_UtilFileIdentAt(qvx_CUtilStr(path.c_str()))); }
 
 bool qvx_ServeStatFile(const std::string &path, long long &size, long long &mtimeMs) {
-  const qvx_CUtilFileIdent ident = qvx_ServeIdentAt(path);
+  const qvx_CUtilFileIdent ident = qvx_UtilFileIdentAt(qvx_CUtilStr(path.c_str()));
   if (!ident.known) return false;
   size = ident.size;
 #if defined(_WIN32)

@@ -5,9 +5,9 @@
 // refuses a file that is no longer that one.
 //
 // qvx_ServeVersionText and qvx_ServeVersionParse turn an identity into that string and back
-// (an identity not known is the empty string, and no string parses to one). qvx_ServeIdentAt
-// answers the identity of the file at path now, as the host's save will see it; qvx_ServeVersionOf
-// the same as text.
+// (an identity not known is the empty string, and no string parses to one). qvx_ServeVersionOf
+// answers the version of the file at path now, as the host's save will see it
+// (qvx_UtilFileIdentAt).
 //
 // qvx_ServeReadVersioned(handler, path, bytes, version): the file's bytes, read through the host's
 // file layer (its size limit holds; failures are reported to handler), with the version of what
@@ -21,7 +21,6 @@
 
 std::string qvx_ServeVersionText(const qvx_CUtilFileIdent &ident);
 bool qvx_ServeVersionParse(const std::string &text, qvx_CUtilFileIdent &ident);
-qvx_CUtilFileIdent qvx_ServeIdentAt(const std::string &path);
 std::string qvx_ServeVersionOf(const std::string &path);
 // The size and modification time (ms since 1970) of the file at path; false when unreachable.
 bool qvx_ServeStatFile(const std::string &path, long long &size, long long &mtimeMs);
