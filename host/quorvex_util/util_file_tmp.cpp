@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quorvex_util/util_file_root.h"
 #include "quorvex_util/util_file_sys.h"
 #include "quorvex_util/util_str_buf.h"
 
@@ -164,4 +165,18 @@ void qvx_CUtilFileTmp::RemoveStale(const qvx_CUtilStr &target) {
   search.self = Sys::ProcessId();
   const qvx_CUtilStr folder(target.GetStr(), search.folderLen);
   Sys::ListFolder(folder, RemoveIfStale, &search);
+}
+
+qvx_CUtilScratchFile::qvx_CUtilScratchFile(const qvx_CUtilStr &target)
+    : m_path(qvx_CUtilFileTmp::MakePath(target)), m_resolved(qvx_CUtilFileRoot::Resolve(m_path)),
+      m_slot(qvx_CUtilFileTmp::List(m_resolved)) {}
+
+qvx_CUtilScratchFile::~qvx_CUtilScratchFile() {
+  int err = 0;
+  try {
+    Sys::Remove(m_resolved, &err);
+  } catch (...) {
+    // Only a path conversion on Windows can throw; the file then stays for the next save's sweep.
+  }
+  qvx_CUtilFileTmp::Unlist(m_slot);
 }

@@ -14,6 +14,11 @@
 //
 //   for (int slot = 0; slot < qvx_UtilFileTmpSlotCnt; ++slot)
 //     if (qvx_UtilFileTmpInFlight(slot, path, sizeof path)) unlink(path);
+//
+// qvx_CUtilScratchFile gives a caller a temporary name of the same form for work of its own (a
+// new document made there first, then saved under its real name): listed while the object
+// lives, removed with whatever is at it when the object goes, and, should the process die
+// first, removed by the next save in its folder.
 #pragma once
 
 #include "quorvex_util/util_api.h"
@@ -42,4 +47,23 @@ class qvx_CUtilFileTmp {
   // Removes the temporary files in target's folder that this machine's processes left and that
   // no running process owns; quietly, since they are no one's work.
   static void RemoveStale(const qvx_CUtilStr &target);
+};
+
+class QVX_UTIL_API qvx_CUtilScratchFile {
+ public:
+  // A name beside target, as the file layer takes paths (a relative one lies under the thread's
+  // project root). Nothing is created: the caller makes the file.
+  explicit qvx_CUtilScratchFile(const qvx_CUtilStr &target);
+  // Removes the file, if there is one, and takes it off the list.
+  ~qvx_CUtilScratchFile();
+  qvx_CUtilScratchFile(const qvx_CUtilScratchFile &) = delete;
+  qvx_CUtilScratchFile &operator=(const qvx_CUtilScratchFile &) = delete;
+
+  // Beside target, in target's own form (relative when target is).
+  const qvx_CUtilStr &GetPath() const noexcept { return m_path; }
+
+ private:
+  qvx_CUtilStr m_path;
+  qvx_CUtilStr m_resolved;
+  int m_slot;
 };

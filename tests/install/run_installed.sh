@@ -39,7 +39,7 @@ expect "detect" "$example/assets/meshes/crate.mesh	Mesh" "$(grep -F /crate.mesh 
 # A snk kind writes its template chunk; a path kind copies its template from the installed
 # resource folder; here, in a project of its own.
 mkdir -p assets/levels assets/textures
-expect "new level" "assets/levels/lvl_harbour.level: new Level" \
+expect "new level" "assets/levels/lvl_harbour.level: new Level, named \"lvl_harbour\"" \
   "$("$ilk" --config "$cfg" --root . new level assets/levels/lvl_harbour.level 2>&1)"
 expect "new texture" "assets/textures/wall.png: new Texture" \
   "$("$ilk" --config "$cfg" --root . new Texture assets/textures/wall.png 2>&1)"

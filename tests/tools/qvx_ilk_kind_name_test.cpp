@@ -83,12 +83,13 @@ TEST(QvxIlkKindName, NewTakesTheNameOrTheDescriptionInAnyCase) {
   };
   int fileNo = 0;  // names that differ only in case are one file on Windows
   for (const auto &c : cases) {
-    const std::string path = dir.Path("new" + std::to_string(fileNo++) + ".bank");
+    const std::string name = "new" + std::to_string(fileNo++);
+    const std::string path = dir.Path(name + ".bank");
     const qvx_test::IlkResult result = RunIlk({"--config", qvx_test::kExampleCfg, "--root", dir.Path(), "new", c.kind, path});
     EXPECT_EQ(result.status, c.status) << c.kind << ": " << result.err;
     EXPECT_EQ(qvx_test::FileExists(path), c.status == 0) << c.kind;
     if (c.status == 0) {
-      EXPECT_EQ(result.out, path + ": new Sound bank\n");
+      EXPECT_EQ(result.out, path + ": new Sound bank, named \"" + name + "\"\n");
     } else {
       EXPECT_TRUE(Has(result.err, "No kind is called \"" + std::string(c.kind) + "\"")) << result.err;
       EXPECT_TRUE(Has(result.err, "\"Sound bank\" (sound-bank)")) << result.err;

@@ -200,7 +200,7 @@ TEST(QvxIlkNew, CreatesDocumentsThatDetectionRecognises) {
   EXPECT_EQ(qvx_test::ReadFile(texture), qvx_test::ReadFile(kExample + "/res/templates/texture.png"));
   EXPECT_TRUE(Has(qvx_test::ReadFile(dir.Path("rock.mat")), "\"opaque\""));
   const Result mesh = RunIlk(At(dir.Path(), {"cat", dir.Path("box.mesh")}));
-  EXPECT_TRUE(Has(mesh.out, "\"new_mesh\"")) << mesh.out << mesh.err;
+  EXPECT_TRUE(Has(mesh.out, "name = \"box\"")) << "named after its file: " << mesh.out << mesh.err;
   EXPECT_FALSE(Has(qvx_test::ReadFile(dir.Path("box.mesh")), "new_mesh =")) << "the mesh template is binary";
 }
 

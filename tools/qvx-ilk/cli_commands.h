@@ -29,7 +29,10 @@ int qvx_CliList(qvx_CCliContext &ctx);
 struct qvx_CCliNewArgs {
   std::string kind;
   std::string path;
-  bool force = false;
+  bool parents = false;  // make missing folders, inside the project root
+  bool hasName = false;  // name holds the document's name; else it is named after its file
+  std::string name;
+  bool force = false;    // replace an existing file, and lift the kind-change guard of the name
   qvx_CCliSaveOverrides save;
 };
 int qvx_CliNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args);

@@ -1,7 +1,7 @@
 #include "cli_new_name.h"
 
-#include "editor/editor_msg_handler.h"
-#include "editor/prop/editor_prop_splice.h"
+#include "editor/splice/editor_splice_name.h"
+#include "quorvex_util/util_file_tmp.h"
 #include "quorvex_util/util_mem_stream.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
@@ -9,15 +9,65 @@
 namespace {
 
 std::string StdOf(const qvx_CUtilStr &str) { return std::string(str.GetStr(), static_cast<std::size_t>(str.GetLen())); }
+qvx_CUtilStr StrOf(const std::string &str) { return qvx_CUtilStr(str.data(), static_cast<int>(str.size())); }
 
-// The first error the handler kept, in the compiler form; empty when none.
-std::string FirstError(const qvx_CEditorMsgHandler &handler) {
-  for (const qvx_CEditorMsgHandler::Record &record : handler.GetRecords())
-    if (record.severity >= qvx_UtilMsgSevError) return StdOf(record.msg.FormatReport(record.severity));
-  return std::string();
+void Report(qvx_CUtilMsgHandler &handler, const char *ident, const char *text, const std::string &where,
+            const std::string &fill) {
+  qvx_CUtilMsg msg(ident, text);
+  msg.AddInfo(StrOf(where));
+  msg.AddInfo(StrOf(fill));
+  qvx_CUtilMsgHandler::ReportTo(&handler, qvx_UtilMsgSevError, msg);
+}
+
+int Errors(const qvx_CCliMsgHandler &handler) { return handler.GetCnt(qvx_UtilMsgSevError); }
+
+// The document that the kind wrote at scratch, named; false when a step reported an error.
+qvx_ECliNewDoc Name(qvx_CCliMsgHandler &handler, qvx_CGuiInterfIlk *kind, const std::string &shown,
+                    const std::string &name, bool force, qvx_CCliNewDoc &made) {
+  const int errorsBefore = Errors(handler);
+  int size = 0;
+  const char *bytes = made.written->GetMemContent(&size);
+  int format = -1;
+  const qvx_CUtilPtr<qvx_CUtilSnkChunk> doc =
+      qvx_CUtilSnkWork::ReadMem(&handler, StrOf(shown), bytes, size, false, &format);
+  if (!doc || Errors(handler) != errorsBefore) {
+    Report(handler, "tools/qvx-ilk/cli_new_name.not_read",
+           "The kind's new document does not read back, so it cannot be named \"[1]\"; nothing was written.", shown,
+           name);
+    return qvx_ECliNewDoc::Failed;
+  }
+  made.name = name;
+  const bool isText = format == qvx_UtilSnkFormatText;
+  const qvx_CEditorSnkText text(bytes, static_cast<std::size_t>(size));
+  qvx_CEditorNameSplice splice(kind, doc.Get());
+  if (isText && !splice.Plan(&handler, StrOf(shown), text, name)) return qvx_ECliNewDoc::Failed;
+  const bool wasRecognised = !kind->DetectByChunk(doc.Get()).IsNull();
+  kind->SetChunkName(doc.Get(), StrOf(name));
+  if (Errors(handler) != errorsBefore) return qvx_ECliNewDoc::Failed;
+  if (wasRecognised && kind->DetectByChunk(doc.Get()).IsNull() && !force) return qvx_ECliNewDoc::NotRecognised;
+
+  made.isNamed = true;
+  // A new document has no comments of its own to keep, but its template's layout is the
+  // configuration's: kept where the name can be placed in it.
+  if (isText && splice.IsPlaced(doc.Get()) && text.Apply({splice.GetEdit()}, made.named)) return qvx_ECliNewDoc::Made;
+  const qvx_CUtilPtr<qvx_CUtilMemStream> mem(new qvx_CUtilMemStream(&handler, StrOf(shown)));
+  if (!qvx_CUtilSnkWork::WriteStream(&handler, StrOf(shown), mem.Get(), false, format, doc.Get()))
+    return qvx_ECliNewDoc::Failed;
+  made.named.assign(mem->GetData() ? mem->GetData() : "", static_cast<std::size_t>(mem->GetSize()));
+  return qvx_ECliNewDoc::Made;
 }
 
 }  // namespace
+
+void qvx_CCliNewDoc::WriteTo(qvx_CUtilStream &out) const {
+  if (isNamed) {
+    if (!named.empty()) out.Write(named.data(), static_cast<int>(named.size()));
+    return;
+  }
+  int size = 0;
+  const char *bytes = written->GetMemContent(&size);
+  if (size > 0) out.Write(bytes, size);
+}
 
 std::string qvx_CliNameOfFile(const std::string &path) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -26,41 +76,30 @@ std::string qvx_CliNameOfFile(const std::string &path) {
   return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
 }
 
-qvx_ECliNewName qvx_CliNameAfterFile(qvx_CUtilMsgHandler *handler, qvx_CGuiInterfIlk *kind, const std::string &path,
-                                     const std::string &bytes, std::string &named, std::string &error) {
-  if (!kind->HasChunkName()) {
-    named = bytes;
-    return qvx_ECliNewName::Unnamed;
+qvx_ECliNewDoc qvx_CliMakeNewDoc(qvx_CCliMsgHandler &handler, qvx_CGuiInterfIlk *kind, const std::string &rel,
+                                 const std::string &shown, const std::string *name, bool force,
+                                 qvx_CCliNewDoc &made) {
+  const std::string desc = StdOf(kind->GetDesc());
+  const int errorsBefore = Errors(handler);
+  const qvx_CUtilScratchFile scratch(StrOf(rel));
+  {
+    // The kind's reports about its file name the file the user asked for.
+    const qvx_CCliPathAlias alias(&handler, StdOf(scratch.GetPath()), shown);
+    kind->CreateNewFile(scratch.GetPath());
+    if (Errors(handler) != errorsBefore) return qvx_ECliNewDoc::Failed;
+    if (!qvx_UtilFileIdentAt(scratch.GetPath()).known) {
+      Report(handler, "tools/qvx-ilk/cli_new_name.not_written",
+             "Kind \"[1]\" wrote no file here, and said nothing about why.", shown, desc);
+      return qvx_ECliNewDoc::Failed;
+    }
+    made.written = new qvx_CUtilCachedFile(&handler, qvx_CUtilStr(), qvx_CUtilStr(), scratch.GetPath(),
+                                           qvx_UtilFileRead | qvx_UtilFileMustExist, -1);
+    int size = 0;
+    if (made.written->IsFailed() || !made.written->GetMemContent(&size)) {
+      made.written = nullptr;
+      return qvx_ECliNewDoc::Failed;
+    }
   }
-  const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
-  int format = -1;
-  const qvx_CUtilPtr<qvx_CUtilSnkChunk> doc = qvx_CUtilSnkWork::ReadMem(
-      collect.Get(), qvx_CUtilStr(path.c_str()), bytes.data(), static_cast<int>(bytes.size()), false, &format);
-  if (!doc || !FirstError(*collect).empty()) {
-    error = FirstError(*collect);
-    if (error.empty()) error = path + ": error: The new document does not read back.";
-    return qvx_ECliNewName::Failed;
-  }
-  const std::string name = qvx_CliNameOfFile(path);
-  const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = qvx_CUtilSnkWork::CreateChunkCopy(doc.Get());
-  const unsigned reportsBefore = qvx_CUtilMsgHandler::GetThreadReportCnt();
-  kind->SetChunkName(doc.Get(), qvx_CUtilStr(name.data(), static_cast<int>(name.size())));
-  if (qvx_CUtilMsgHandler::GetThreadReportCnt() != reportsBefore) {
-    error = path + ": error: The kind reported a problem while it set the name \"" + name + "\" (see the log).";
-    return qvx_ECliNewName::Failed;
-  }
-  if (kind->DetectByChunk(doc.Get()).IsNull()) {
-    error = "Named \"" + name + "\" after its file, the new document would not be recognised as a \"" +
-            StdOf(kind->GetDesc()) + "\" (a condition of that kind tests its name); choose a file name that fits.";
-    return qvx_ECliNewName::NotRecognised;
-  }
-  if (format == qvx_UtilSnkFormatText && qvx_EditorSpliceText(bytes, before.Get(), doc.Get(), named))
-    return qvx_ECliNewName::Named;
-  const qvx_CUtilPtr<qvx_CUtilMemStream> mem(new qvx_CUtilMemStream(handler, "<new document>"));
-  if (!qvx_CUtilSnkWork::WriteStream(handler, qvx_CUtilStr(path.c_str()), mem.Get(), false, format, doc.Get())) {
-    error = path + ": error: The named document could not be written (see the log).";
-    return qvx_ECliNewName::Failed;
-  }
-  named.assign(mem->GetData() ? mem->GetData() : "", static_cast<std::size_t>(mem->GetSize()));
-  return qvx_ECliNewName::Named;
+  if (!kind->HasChunkName()) return qvx_ECliNewDoc::Made;
+  return Name(handler, kind, shown, name ? *name : qvx_CliNameOfFile(rel), force, made);
 }

@@ -1,25 +1,47 @@
-// Naming a new document after its file, as `new` and the asset browser's New do: a kind that
-// names its documents gets lvl_harbour.level named "lvl_harbour" (the file's name without its
-// last extension), so that a new document never carries its template's name.
+// A new document made as `new` and the asset browser's New make it: the kind writes its template
+// at a scratch name beside the file (qvx_CUtilScratchFile), which is read back and removed; a
+// kind that names its documents then has the document named, after its file (lvl_harbour.level
+// gets "lvl_harbour", the file's name without its last extension) or as the caller says, so
+// that a new document never carries its template's name. Nothing is at the file's own path
+// until the caller saves what this answers there, in one step (save/cli_save.h): no
+// half-named document is ever seen at it.
 //
-// qvx_CliNameAfterFile(handler, kind, path, bytes, named, error): bytes is the new document as
-// the kind's CreateNewFile wrote it (at a temporary path, so that no half-named document is
-// ever at path). Answers Unnamed (named = bytes) for a kind without names; Named with named the
-// document under its new name, written back in its own format (in text only the name's string
-// changes); NotRecognised when under that name the kind would no longer recognise the document
-// (a condition tests the name), with error saying so; Failed when it does not read back or the
-// kind reports an error, with the report in error. Reports go to handler.
+// qvx_CliMakeNewDoc(handler, kind, rel, shown, name, force, made): rel is the file's path as the
+// module is handed it, shown as reports name it; name, when not null, the name to give. In a
+// text document only the name's string changes, or the missing field is inserted in place
+// (editor/splice/editor_splice_name.h). Answers
+//   Made           made holds what to save (and the name given, empty for a kind without names);
+//   NotRecognised  the kind recognised its template but would not recognise it under that name
+//                  (a condition tests the name), and force is false: made.name says which name;
+//   Failed         the kind reported an error, wrote nothing, or what it wrote does not read
+//                  back: reported to handler (the session's, which the module reports to too),
+//                  located by shown.
+// Memory that runs out throws std::bad_alloc; the scratch file is removed all the same.
 #pragma once
 
 #include <string>
 
+#include "cli_msg_handler.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
-#include "quorvex_util/util_msg_handler.h"
+#include "quorvex_util/util_file.h"
+#include "quorvex_util/util_stream.h"
 
-enum class qvx_ECliNewName { Unnamed, Named, NotRecognised, Failed };
+enum class qvx_ECliNewDoc { Made, NotRecognised, Failed };
+
+struct qvx_CCliNewDoc {
+  // The document as the kind wrote it; what is saved unless it was named.
+  qvx_CUtilPtr<qvx_CUtilCachedFile> written;
+  bool isNamed = false;
+  std::string named;
+  std::string name;
+
+  // Writes what is to be saved.
+  void WriteTo(qvx_CUtilStream &out) const;
+};
 
 // The name a document at path gets: its file name without the last extension.
 std::string qvx_CliNameOfFile(const std::string &path);
 
-qvx_ECliNewName qvx_CliNameAfterFile(qvx_CUtilMsgHandler *handler, qvx_CGuiInterfIlk *kind, const std::string &path,
-                                     const std::string &bytes, std::string &named, std::string &error);
+qvx_ECliNewDoc qvx_CliMakeNewDoc(qvx_CCliMsgHandler &handler, qvx_CGuiInterfIlk *kind, const std::string &rel,
+                                 const std::string &shown, const std::string *name, bool force,
+                                 qvx_CCliNewDoc &made);

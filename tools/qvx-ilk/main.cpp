@@ -204,11 +204,19 @@ int main(int argc, char **argv) {
   create->add_option("kind", args.create.kind, "The kind: its name or its description, as 'list' shows them (any case)")
       ->required();
   create->add_option("path", args.create.path, "The new file")->required();
-  create->add_flag("--force", args.create.force, "Replace an existing file");
+  create->add_flag("--parents", args.create.parents, "Make the file's missing folders (inside the project root)");
+  CLI::Option *docName =
+      create->add_option("--name", args.create.name,
+                         "The document's name (a kind that names its documents; default: the file's name without "
+                         "its extension)")
+          ->type_name("NAME");
+  create->add_flag("--force", args.create.force,
+                   "Replace an existing file; give a name under which the kind would not recognise the document");
   qvx_CliAddSaveOverrides(create, args.create.save, false);
-  create->callback([&args] {
+  create->callback([&args, docName] {
     args.command = Command::New;
     qvx_CliUseSaveOverrides(args.create.save);
+    args.create.hasName = docName->count() > 0;
   });
 
   CLI::App *name = app.add_subcommand("name", "Print a document's name, or set it and write the document back");

@@ -8,7 +8,8 @@
 #include "cli_new_name.h"
 #include "editor/node/editor_node.h"
 #include "editor/prop/editor_prop.h"
-#include "editor/prop/editor_prop_splice.h"
+#include "editor/splice/editor_splice_name.h"
+#include "editor/splice/editor_splice_values.h"
 #include "quorvex_util/util_file.h"
 #include "quorvex_util/util_mem_stream.h"
 #include "quorvex_util/util_msg.h"
@@ -17,11 +18,6 @@
 #include "serve/serve_guard.h"
 #include "serve/serve_version.h"
 
-#if defined(_WIN32)
-#  include <process.h>
-#else
-#  include <unistd.h>
-#endif
 
 namespace {
 
@@ -91,13 +87,18 @@ bool LoadDoc(const std::string &abs, const std::string &rel, Doc &doc) {
   return !doc.chunk.IsNull();
 }
 
-// The document after an edit, as bytes: in a text document only the changed values' text
-// changes where it can; rewritten tells when the whole document was written anew.
-bool DocBytes(qvx_CUtilMsgHandler *handler, const Doc &doc, const qvx_CUtilSnkChunk *before, std::string &bytes,
-              bool &rewritten) {
+// The document after an edit, as bytes: in a text document only the changed text changes where
+// it can (the name placed by nameSplice, when given; else the changed values); rewritten tells
+// when the whole document was written anew.
+bool DocBytes(qvx_CUtilMsgHandler *handler, Doc &doc, const qvx_CUtilSnkChunk *before,
+              const qvx_CEditorNameSplice *nameSplice, std::string &bytes, bool &rewritten) {
   rewritten = false;
-  if (doc.format == qvx_UtilSnkFormatText && qvx_EditorSpliceText(doc.bytes, before, doc.chunk.Get(), bytes))
-    return true;
+  if (doc.format == qvx_UtilSnkFormatText) {
+    const qvx_CEditorSnkText text(doc.bytes.data(), doc.bytes.size());
+    if (nameSplice && nameSplice->IsPlaced(doc.chunk.Get()) && text.Apply({nameSplice->GetEdit()}, bytes))
+      return true;
+    if (qvx_EditorSpliceValues(doc.bytes, before, doc.chunk.Get(), bytes)) return true;
+  }
   rewritten = doc.format == qvx_UtilSnkFormatText;
   const qvx_CUtilPtr<qvx_CUtilMemStream> mem(new qvx_CUtilMemStream(handler, "<document>"));
   if (!qvx_CUtilSnkWork::WriteStream(handler, qvx_CUtilStr(), mem.Get(), false, doc.format, doc.chunk.Get()))
@@ -141,15 +142,12 @@ bool qvx_ServeParseBody(const std::string &body, nlohmann::json &out, std::strin
 
 qvx_CServeApi::qvx_CServeApi(qvx_CCliContext &ctx, qvx_CServeProject &project, qvx_CServeChanges &changes,
                              qvx_CServeLog &log)
-    : m_ctx(ctx), m_session(*ctx.session), m_handler(*ctx.handler), m_project(project), m_changes(changes), m_log(log),
-      m_newCnt(0) {}
+    : m_ctx(ctx), m_session(*ctx.session), m_handler(*ctx.handler), m_project(project), m_changes(changes), m_log(log) {}
 
-int qvx_CServeApi::SaveBytes(const std::string &abs, const std::string &bytes, const qvx_CUtilSaveRules &rules) {
+int qvx_CServeApi::SaveBytes(const std::string &abs, const qvx_CUtilSaveRules &rules,
+                             const std::function<void(qvx_CUtilStream &)> &write) {
   const std::size_t mark = m_handler.GetRecords().size();
-  if (qvx_CliSave(m_ctx, abs, rules, [&bytes](qvx_CUtilStream &out) {
-        if (!bytes.empty()) out.Write(bytes.data(), static_cast<int>(bytes.size()));
-      }))
-    return 0;
+  if (qvx_CliSave(m_ctx, abs, rules, write)) return 0;
   const auto &records = m_handler.GetRecords();
   for (std::size_t i = mark; i < records.size(); ++i) {
     const qvx_CUtilStr &ident = records[i].msg.m_ident;
@@ -261,8 +259,8 @@ qvx_CServeResponse qvx_CServeApi::Folder(const Query &query) {
   qvx_CServeResponse response;
   if (!Confine(rel, static_cast<int>(qvx_EServeConfine::Folder), abs, response)) return response;
   nlohmann::ordered_json folder;
-  if (!m_project.FolderJson(rel, folder, error))
-    return qvx_ServeError(500, "The folder \"" + rel + "\" cannot be listed: " + error + ".");
+  const int status = m_project.FolderJson(rel, folder, error);
+  if (status != 200) return qvx_ServeError(status, error);
   return qvx_ServeJson(folder);
 }
 
@@ -318,7 +316,9 @@ qvx_CServeResponse qvx_CServeApi::Item(const std::string &rel) {
   std::string abs;
   qvx_CServeResponse response;
   if (!Confine(rel, static_cast<int>(qvx_EServeConfine::MustExist), abs, response)) return response;
-  if (!m_project.File(rel)) return qvx_ServeError(404, "\"" + rel + "\" is not a file.");
+  if (!m_project.File(rel))
+    return qvx_ServeError(404, "\"" + rel + "\" is not one of the project's files (not a file, or left out by its "
+                               "ignore rules).");
   return qvx_ServeJson(ItemJson(rel));
 }
 
@@ -388,7 +388,8 @@ qvx_CServeResponse qvx_CServeApi::Save(const nlohmann::json &body) {
 }
 
 qvx_CServeResponse qvx_CServeApi::Write(const std::string &rel, const std::string &abs, qvx_CGuiInterfIlk *ilk, Doc &doc,
-                                        qvx_CUtilSnkChunk *before, bool force, const char *what) {
+                                        qvx_CUtilSnkChunk *before, bool force, const char *what,
+                                        const qvx_CEditorNameSplice *nameSplice) {
   if (doc.chunk->IsEqual(before)) return qvx_ServeJson({{"unchanged", true}, {"item", ItemJson(rel)}});
   if (!ilk->DetectByChunk(before).IsNull() && ilk->DetectByChunk(doc.chunk.Get()).IsNull() && !force)
     return Refused(422,
@@ -398,13 +399,16 @@ qvx_CServeResponse qvx_CServeApi::Write(const std::string &rel, const std::strin
   std::string bytes;
   bool rewritten = false;
   const std::size_t mark = m_handler.GetRecords().size();
-  if (!DocBytes(&m_handler, doc, before, bytes, rewritten))
+  if (!DocBytes(&m_handler, doc, before, nameSplice, bytes, rewritten))
     return Refused(422, "The document could not be written.", {{"reports", ReportsSince(mark)}});
   // The save replaces the file only while it is the one the page showed.
   qvx_CUtilSaveRules rules;
   qvx_ServeVersionParse(doc.version, rules.expected);
   const std::size_t saveMark = m_handler.GetRecords().size();
-  switch (const int status = SaveBytes(abs, bytes, rules)) {
+  const auto writeBytes = [&bytes](qvx_CUtilStream &out) {
+    if (!bytes.empty()) out.Write(bytes.data(), static_cast<int>(bytes.size()));
+  };
+  switch (const int status = SaveBytes(abs, rules, writeBytes)) {
     case 0: break;
     case 409:
       return Refused(409, "\"" + rel + "\" was changed on disk, or is being saved by another program; nothing was "
@@ -442,11 +446,16 @@ qvx_CServeResponse qvx_CServeApi::Rename(const nlohmann::json &body) {
     return Refused(422, "Reading the document's name gives an error, so the name is left alone: " +
                             reports[0].get<std::string>());
   const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = qvx_CUtilSnkWork::CreateChunkCopy(doc.chunk.Get());
+  // In a text document the name's string is replaced, or its missing field inserted, in place.
+  qvx_CEditorNameSplice splice(ilk, doc.chunk.Get());
   mark = m_handler.GetRecords().size();
+  if (doc.format == qvx_UtilSnkFormatText &&
+      !splice.Plan(&m_handler, StrOf(rel), qvx_CEditorSnkText(doc.bytes.data(), doc.bytes.size()), name))
+    return Refused(422, "The name cannot be written in this document's text.", {{"reports", ReportsSince(mark)}});
   ilk->SetChunkName(doc.chunk.Get(), StrOf(name));
   reports = ReportsSince(mark);
   if (!reports.empty()) return Refused(422, reports[0].get<std::string>());
-  return Write(rel, abs, ilk, doc, before.Get(), BoolMember(body, "force"), "renamed");
+  return Write(rel, abs, ilk, doc, before.Get(), BoolMember(body, "force"), "renamed", &splice);
 }
 
 qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
@@ -470,35 +479,23 @@ qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
   if (fs::exists(fs::symlink_status(fs::u8path(abs), ec)))
     return Refused(409, "\"" + rel + "\" exists already and is left as it is; choose another name.", {{"exists", true}});
 
-  // The kind writes its template at a hidden temporary name; only the named result goes to rel.
-#if defined(_WIN32)
-  const long pid = static_cast<long>(_getpid());
-#else
-  const long pid = static_cast<long>(getpid());
-#endif
-  const std::string tmpRel = qvx_ServeJoin(folder, ".qvx-new-" + std::to_string(pid) + "-" +
-                                                       std::to_string(++m_newCnt) + "-" + name);
-  const std::string tmpPath = m_project.ModulePath(tmpRel);
+  // The kind writes its template at a scratch name; only the named result goes to rel.
   const std::size_t mark = m_handler.GetRecords().size();
-  ilk->CreateNewFile(StrOf(tmpPath));
-  std::string bytes, version;
-  const bool made = qvx_ServeReadVersioned(&m_handler, m_project.AbsPath(tmpRel), bytes, version);
-  fs::remove(fs::u8path(m_project.AbsPath(tmpRel)), ec);
-  nlohmann::ordered_json reports = ReportsSince(mark);
-  if (!made || !reports.empty())
-    return Refused(422, "Kind \"" + desc + "\" made no new document here.", {{"reports", reports}});
-
-  std::string named, error;
-  switch (qvx_CliNameAfterFile(&m_handler, ilk, rel, bytes, named, error)) {
-    case qvx_ECliNewName::Unnamed:
-    case qvx_ECliNewName::Named: break;
-    case qvx_ECliNewName::NotRecognised: return Refused(422, error, {{"kind_guard", true}});
-    case qvx_ECliNewName::Failed: return Refused(422, error, {{"reports", ReportsSince(mark)}});
+  qvx_CCliNewDoc made;
+  switch (qvx_CliMakeNewDoc(m_handler, ilk, m_project.ModulePath(rel), rel, nullptr, false, made)) {
+    case qvx_ECliNewDoc::Made: break;
+    case qvx_ECliNewDoc::NotRecognised:
+      return Refused(422,
+                     "Named \"" + made.name + "\" after its file, the new document would not be recognised as a \"" +
+                         desc + "\" (a condition of that kind tests its name); choose a file name that fits.",
+                     {{"kind_guard", true}});
+    case qvx_ECliNewDoc::Failed:
+      return Refused(422, "Kind \"" + desc + "\" made no new document here.", {{"reports", ReportsSince(mark)}});
   }
   qvx_CUtilSaveRules rules;
   rules.replaceExisting = false;
   const std::size_t saveMark = m_handler.GetRecords().size();
-  switch (const int status = SaveBytes(abs, named, rules)) {
+  switch (const int status = SaveBytes(abs, rules, [&made](qvx_CUtilStream &out) { made.WriteTo(out); })) {
     case 0: break;
     case 409:
       return Refused(409, "\"" + rel + "\" appeared while the new document was made; it is left as it is.",
@@ -507,9 +504,15 @@ qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
       return Refused(status, "The new file was not written.", {{"reports", ReportsSince(saveMark)}});
   }
   m_changes.Add(m_project.Changed({rel}));
-  nlohmann::ordered_json answer = {{"created", true}, {"path", rel}, {"item", ItemJson(rel)}};
   const qvx_CServeFile *file = m_project.File(rel);
-  if (file && file->kind != kindId)
+  if (!file)
+    return qvx_ServeJson({{"created", true},
+                          {"path", rel},
+                          {"item", nullptr},
+                          {"warning", "The project's ignore rules leave \"" + rel +
+                                          "\" out, so the browser does not show it."}});
+  nlohmann::ordered_json answer = {{"created", true}, {"path", rel}, {"item", ItemJson(rel)}};
+  if (file->kind != kindId)
     answer["warning"] = "The new file is recognised as " +
                         (file->kind < 0 ? std::string("no kind")
                                         : "\"" + m_project.GetKinds()[static_cast<std::size_t>(file->kind)].desc + "\"") +

@@ -9,14 +9,15 @@
 // printed to the log by the session's handler and also handed to the page with the answer.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "cli_context.h"
-#include "editor/editor_msg_handler.h"
 #include "editor/editor_session.h"
+#include "editor/splice/editor_splice_name.h"
 #include "quorvex_util/util_file_save.h"
 #include "serve/serve_changes.h"
 #include "serve/serve_http.h"
@@ -48,12 +49,15 @@ class qvx_CServeApi {
   // Writes doc, changed from before, back to abs, as a save that the page named; what names
   // the success in the answer ("saved", "renamed"). A change under which the kind would no
   // longer recognise the document is refused unless force.
+  // A rename passes nameSplice, which places the name in a text document's text.
   qvx_CServeResponse Write(const std::string &rel, const std::string &abs, qvx_CGuiInterfIlk *ilk, Doc &doc,
-                           qvx_CUtilSnkChunk *before, bool force, const char *what);
-  // Writes bytes to abs through qvx-ilk's save (save/cli_save.h) under rules; 0 when saved, else
-  // the HTTP status of the refusal (409 changed, locked or existing; 413 too large; 422 a file
-  // the save keeps its hands off; 500 a failure), whose reports follow mark.
-  int SaveBytes(const std::string &abs, const std::string &bytes, const qvx_CUtilSaveRules &rules);
+                           qvx_CUtilSnkChunk *before, bool force, const char *what,
+                           const qvx_CEditorNameSplice *nameSplice = nullptr);
+  // Saves what write writes to abs through qvx-ilk's save (save/cli_save.h) under rules; 0 when
+  // saved, else the HTTP status of the refusal (409 changed, locked or existing; 413 too large;
+  // 422 a file the save keeps its hands off; 500 a failure), whose reports follow mark.
+  int SaveBytes(const std::string &abs, const qvx_CUtilSaveRules &rules,
+                const std::function<void(qvx_CUtilStream &)> &write);
   // A refusal with more members beside "error".
   qvx_CServeResponse Refused(int status, const std::string &text, nlohmann::ordered_json extra = {});
   nlohmann::ordered_json ItemJson(const std::string &rel);
@@ -64,11 +68,10 @@ class qvx_CServeApi {
 
   qvx_CCliContext &m_ctx;
   qvx_CEditorSession &m_session;
-  qvx_CEditorMsgHandler &m_handler;
+  qvx_CCliMsgHandler &m_handler;
   qvx_CServeProject &m_project;
   qvx_CServeChanges &m_changes;
   qvx_CServeLog &m_log;
-  int m_newCnt;
 };
 
 // Parses a request body as JSON, nested at most 64 deep; false with the reason in error.

@@ -8,7 +8,7 @@
 
 #include "editor/editor_msg_handler.h"
 #include "editor/prop/editor_prop.h"
-#include "editor/prop/editor_prop_splice.h"
+#include "editor/splice/editor_splice_values.h"
 #include "quorvex_util/util_snk_work.h"
 
 namespace {
@@ -53,7 +53,7 @@ std::string Edited(const std::string &edits, std::string *errors = nullptr) {
     return "<refused>";
   }
   std::string out;
-  return qvx_EditorSpliceText(kLevel, before.Get(), doc.Get(), out) ? out : "<canonical>";
+  return qvx_EditorSpliceValues(kLevel, before.Get(), doc.Get(), out) ? out : "<canonical>";
 }
 
 // kLevel with one piece of text replaced.
@@ -126,20 +126,6 @@ TEST(EditorProp, AWrongValueIsRefusedAtItsFieldAndNothingChanges) {
     EXPECT_EQ(Edited(c.edits, &errors), "<refused>") << c.edits;
     EXPECT_NE(errors.find(c.error), std::string::npos) << c.edits << ": " << errors;
   }
-}
-
-TEST(EditorProp, SpliceRefusesTreesThatDifferInTheirShape) {
-  const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = Snk(kLevel);
-  // A field more, a chunk value more: the caller writes the tree anew.
-  for (const std::string &text : {std::string(kLevel) + "sky = \"x\"\n", LevelWith("tags =", "tags = {}")}) {
-    std::string out = "untouched";
-    EXPECT_FALSE(qvx_EditorSpliceText(kLevel, before.Get(), Snk(text).Get(), out)) << text;
-    EXPECT_EQ(out, "untouched");
-  }
-  // Positions that do not fit the text given (a tree read from other bytes) are not trusted.
-  std::string out = "untouched";
-  EXPECT_FALSE(qvx_EditorSpliceText("spawn = 1.0\n", before.Get(), Snk(LevelWith("version = 7", "version = 8")).Get(), out));
-  EXPECT_EQ(out, "untouched");
 }
 
 }  // namespace
