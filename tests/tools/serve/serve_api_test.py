@@ -9,13 +9,14 @@ import http.client
 import json
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
 import tempfile
 import unittest
 
-from serve_fixture import ServedProject, example_config
+from serve_fixture import ServedProject, example_config, wait_for
 
 QVX_ILK, EXAMPLE = sys.argv[1], sys.argv[2]
 LEVEL = "assets/levels/lvl_castle.level"
@@ -234,6 +235,102 @@ class Safety(unittest.TestCase):
         code, _, text = self.client.post("/api/new", {"kind": 9, "folder": "assets/levels", "file": "lvl_castle.level"})
         self.assertEqual(code, 409, text)
         self.assertEqual(self.project.read(LEVEL), before)
+
+
+def ignoring_build_and_a_texture(root):
+    """A git work tree that ignores a folder of build output and one texture, each a file that a
+    kind would claim."""
+    os.makedirs(os.path.join(root, ".git"))
+    with open(os.path.join(root, ".gitignore"), "w") as f:
+        f.write("build/\n/assets/textures/secret.png\n")
+    os.makedirs(os.path.join(root, "build"))
+    shutil.copy(os.path.join(root, "assets/meshes/barrel.mesh"), os.path.join(root, "build/out.mesh"))
+    shutil.copy(os.path.join(root, "assets/textures/brick.png"), os.path.join(root, "assets/textures/secret.png"))
+
+
+class Documents(unittest.TestCase):
+    """What the page's edits and new documents write, and what the project's ignore rules leave
+    out of the view, the counts and the search."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.served = ServedProject(QVX_ILK, EXAMPLE, prepare=ignoring_build_and_a_texture)
+        cls.project = cls.served.__enter__()
+        cls.addClassCleanup(cls.served.__exit__, None, None, None)
+        cls.client = Client(cls.project)
+
+    def get_json(self, target):
+        status, _, text = self.client.get(target)
+        self.assertEqual(status, 200, text)
+        return json.loads(text)
+
+    def counts(self):
+        project = wait_for(lambda: (lambda p: p if p["scan"]["done"] else None)(self.get_json("/api/project")))
+        return {kind["name"]: kind["count"] for kind in project["kinds"]}
+
+    def test_a_rename_that_adds_the_missing_name_field_inserts_it_in_place(self):
+        path = "assets/loc/xx.loc"
+        before = "# no language yet\nentries = { key = \"a\" text = \"b\" }  # kept\n"
+        self.project.write(path, before)
+        item = wait_for(lambda: self.client.get("/api/item?path=" + path)[0] == 200 and self.client.item(path))
+        code, _, text = self.client.post("/api/rename", {"path": path, "version": item["version"], "name": "it"})
+        self.assertEqual(code, 200, text)
+        self.assertFalse(json.loads(text)["rewritten"], text)
+        self.assertEqual(self.project.read(path), before + 'language = "it"\n')
+
+    def test_a_new_document_is_named_after_its_file_and_leaves_no_scratch_file(self):
+        code, _, text = self.client.post("/api/new", {"kind": 9, "folder": "assets/levels", "file": "lvl_docks.level"})
+        self.assertEqual(code, 200, text)
+        answer = json.loads(text)
+        self.assertEqual(answer["item"]["doc"]["name"], "lvl_docks")
+        self.assertIn('\nname = "lvl_docks"\n', self.project.read("assets/levels/lvl_docks.level"))
+        self.assertEqual([name for name in os.listdir(self.project.path("assets/levels")) if name.startswith(".")], [])
+
+    def test_what_the_ignore_rules_ignore_is_neither_listed_nor_counted_nor_found(self):
+        # The example's own counts, as if the ignored files were not there.
+        counts = self.counts()
+        self.assertEqual((counts["texture"], counts["mesh"]), (2, 3))
+        root = self.get_json("/api/folder?path=")
+        self.assertNotIn("build", [folder["name"] for folder in root["folders"]])
+        self.assertIn("assets", [folder["name"] for folder in root["folders"]])
+        textures = [file["name"] for file in self.get_json("/api/folder?path=assets/textures")["files"]]
+        self.assertEqual(textures, ["brick.png", "grass.png", "logo.jpg", "readme.txt"])
+        for target in ["/api/folder?path=build", "/api/item?path=build/out.mesh",
+                       "/api/item?path=assets/textures/secret.png"]:
+            code, _, text = self.client.get(target)
+            self.assertEqual(code, 404, text)
+            self.assertIn("ignore rules", json.loads(text)["error"])
+        self.assertEqual(self.get_json("/api/search?name=secret")["total"], 0)
+        self.assertEqual(self.get_json("/api/search?name=out.mesh")["total"], 0)
+        meshes = [file["path"] for file in self.get_json("/api/search?kind=mesh")["files"]]
+        self.assertEqual(meshes, ["assets/meshes/barrel.mesh", "assets/meshes/crate.mesh", "assets/meshes/tree.mesh"])
+
+        # Changed on disk, an ignored file stays out; a file made after it tells that the watcher
+        # has gone past it.
+        seq = self.get_json("/api/project")["seq"]
+        with open(self.project.path("assets/textures/secret.png"), "ab") as f:
+            f.write(b"\0")
+        shutil.copy(self.project.path("assets/meshes/barrel.mesh"), self.project.path("build/more.mesh"))
+        self.project.write("assets/scripts/after.lua", "print(1)\n")
+        seen = []
+        for _ in range(3):
+            answer = self.get_json("/api/changes?since=%d" % seq)
+            seq, seen = answer["seq"], seen + answer["changes"]
+            if any(change.get("path") == "assets/scripts/after.lua" for change in seen):
+                break
+        paths = [change.get("path") for change in seen]
+        self.assertIn("assets/scripts/after.lua", paths)
+        self.assertNotIn("assets/textures/secret.png", paths)
+        self.assertNotIn("build/more.mesh", paths)
+        counts = self.counts()
+        self.assertEqual((counts["texture"], counts["mesh"]), (2, 3))
+
+        # A new document where the rules ignore it is made, and said to be out of the view.
+        code, _, text = self.client.post("/api/new", {"kind": 2, "folder": "build", "file": "x.lua"})
+        self.assertEqual(code, 200, text)
+        self.assertIsNone(json.loads(text)["item"])
+        self.assertIn("ignore rules", json.loads(text)["warning"])
+        self.assertTrue(os.path.exists(self.project.path("build/x.lua")))
 
 
 class Live(unittest.TestCase):

@@ -22,11 +22,13 @@ def example_config(folder):
 
 
 class ServedProject:
-    def __init__(self, qvx_ilk, example, edit_config=None, extra_env=None):
+    def __init__(self, qvx_ilk, example, edit_config=None, extra_env=None, prepare=None):
         self.qvx_ilk = qvx_ilk
         self.example = example
         self.edit_config = edit_config
         self.extra_env = extra_env or {}
+        # Called with the project's root before the server starts.
+        self.prepare = prepare
 
     def __enter__(self):
         self.tmp = tempfile.mkdtemp(prefix="qvx-serve-")
@@ -38,6 +40,8 @@ class ServedProject:
                 text = f.read()
             with open(self.config, "w", encoding="utf-8") as f:
                 f.write(self.edit_config(text))
+        if self.prepare:
+            self.prepare(self.root)
         self.log_path = os.path.join(self.tmp, "serve.log")
         self.log_file = open(self.log_path, "w")
         env = dict(os.environ, **self.extra_env)

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "editor/editor_msg_handler.h"
 #include "qvx_ilk_run.h"
 #include "qvx_test_files.h"
+#include "walk/cli_walk.h"
 
 namespace {
 
@@ -150,6 +153,78 @@ TEST(QvxIlkWalk, SkipsHiddenAndVersionControlFoldersAndHonoursIgnoreFiles) {
   EXPECT_EQ(Walked(walk({}, tree + "/sub"), tree + "/sub/"), (Set{"d.png"}));
   // A file the user names is taken whatever the rules say.
   EXPECT_EQ(Walked(walk({}, tree + "/b.log"), tree + "/"), (Set{"b.log"}));
+}
+
+// A folder listed alone, as the asset browser lists it, holds exactly what the walk of the whole
+// tree takes there, and a folder the walk does not reach is said to be out of reach: under each
+// set of options. Every folder holds a plain.txt that no rule names, so the walk shows which
+// folders it entered.
+TEST(QvxIlkWalk, AFolderListedAloneHoldsWhatTheWalkOfTheTreeTakesThere) {
+  qvx_test::TempDir dir;
+  const std::string tree = dir.Path("tree");
+  const char *const folders[] = {"", "build", "build/o", "secret", "sub", "sub/deep", "sub/x", "sub/y", ".cache",
+                                 "other", "other/build", "other/secret", "vendor"};
+  for (const char *folder : folders)
+    for (const char *file : {"plain.txt", "a.log", "b.tmp", "keep.log", ".h"})
+      Put(tree + "/" + (*folder ? std::string(folder) + "/" : std::string()) + file);
+  fs::create_directories(fs::u8path(tree + "/.git"));
+  Put(tree + "/.gitignore", "*.log\nbuild/\n/secret/\n");
+  Put(tree + "/sub/.gitignore", "*.tmp\n!keep.log\n");
+  Put(tree + "/sub/.ignore", "deep/\n");
+  Put(tree + "/vendor/.ignore", "*\n!plain.txt\n");
+#if !defined(_WIN32)
+  fs::create_directory_symlink(fs::u8path("sub"), fs::u8path(tree + "/link"));
+#endif
+  const qvx_CCliProject project(tree);
+  qvx_CCliWalkOptions hidden, excluded, noIgnore, follow;
+  hidden.hidden = true;
+  excluded.excludes = {"sub/x/", "*.tmp"};
+  noIgnore.noIgnore = true;
+  follow.follow = true;
+  int reachedCnt = 0, outCnt = 0;
+  for (const qvx_CCliWalkOptions &options : {qvx_CCliWalkOptions(), hidden, excluded, noIgnore, follow}) {
+    const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(nullptr));
+    bool given = false;
+    qvx_CCliWalk walk(handler.Get(), project, options, [&](std::string &path) {
+      if (given) return false;
+      path = tree;
+      return given = true;
+    });
+    // What the walk gives, by folder.
+    std::map<std::string, std::set<std::string>> walked;
+    for (qvx_CCliWalkEntry entry; walk.Next(entry);) {
+      const std::size_t slash = entry.rel.rfind('/');
+      walked[slash == std::string::npos ? "" : entry.rel.substr(0, slash)].insert(
+          slash == std::string::npos ? entry.rel : entry.rel.substr(slash + 1));
+    }
+    std::vector<std::string> all(std::begin(folders), std::end(folders));
+#if !defined(_WIN32)
+    all.push_back("link");
+#endif
+    for (const std::string &folder : all) {
+      SCOPED_TRACE(folder + (options.hidden ? " --hidden" : "") + (options.noIgnore ? " --no-ignore" : "") +
+                   (options.follow ? " --follow" : "") + (options.excludes.empty() ? "" : " --exclude"));
+      qvx_CCliWalkListing listing;
+      ASSERT_TRUE(qvx_CCliWalk::ListFolder(handler.Get(), project, options, folder, listing));
+      const bool entered = walked[folder].count("plain.txt") > 0;
+      EXPECT_EQ(listing.reached, entered);
+      (listing.reached ? reachedCnt : outCnt) += 1;
+      if (!listing.reached) continue;
+      EXPECT_EQ(std::set<std::string>(listing.files.begin(), listing.files.end()), walked[folder]);
+      EXPECT_TRUE(std::is_sorted(listing.files.begin(), listing.files.end()));
+      for (const std::string &sub : all) {
+        const std::size_t slash = sub.rfind('/');
+        if (sub.empty() || (slash == std::string::npos ? std::string() : sub.substr(0, slash)) != folder) continue;
+        const std::string name = slash == std::string::npos ? sub : sub.substr(slash + 1);
+        const bool listed = std::count(listing.folders.begin(), listing.folders.end(), name) > 0;
+        EXPECT_EQ(listed, walked[sub].count("plain.txt") > 0) << sub;
+      }
+    }
+    EXPECT_TRUE(handler->GetRecords().empty());
+  }
+  // Both answers were met, often.
+  EXPECT_GT(reachedCnt, 20);
+  EXPECT_GT(outCnt, 10);
 }
 
 TEST(QvxIlkWalk, PathsComeFromAListOrTheStandardInput) {

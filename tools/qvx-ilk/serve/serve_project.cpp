@@ -93,30 +93,20 @@ std::string qvx_CServeProject::AbsPath(const std::string &rel) const {
 // The editor hands its ilks paths from the project root; the file layer resolves them.
 std::string qvx_CServeProject::ModulePath(const std::string &rel) const { return rel; }
 
-bool qvx_CServeProject::ListFolder(const std::string &abs, std::vector<Entry> &entries, std::string &error) {
-  entries.clear();
-  std::error_code ec;
-  fs::directory_iterator it(fs::u8path(abs), ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().u8string();
-    if (name.empty() || name[0] == '.') continue;
-    std::error_code entryError;
-    // Links to folders are not entered, so that a link cannot lead out of the tree or in circles.
-    if (it->is_symlink(entryError)) {
-      if (it->is_regular_file(entryError)) entries.push_back(Entry{name, false});
-      continue;
-    }
-    if (it->is_directory(entryError))
-      entries.push_back(Entry{name, true});
-    else if (it->is_regular_file(entryError))
-      entries.push_back(Entry{name, false});
-  }
-  if (ec) {
-    error = ec.message();
-    return false;
-  }
-  std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
-  return true;
+const qvx_CCliWalkListing &qvx_CServeProject::Listing(const std::string &folder, Listings &listings) {
+  const auto known = listings.find(folder);
+  if (known != listings.end()) return known->second;
+  qvx_CCliWalkListing &listing = listings[folder];
+  // A folder that cannot be listed is said so in the log; here it holds nothing.
+  if (!qvx_CCliWalk::ListFolder(m_session.GetMsgHandler(), m_project, qvx_CCliWalkOptions(), folder, listing))
+    listing = qvx_CCliWalkListing();
+  return listing;
+}
+
+bool qvx_CServeProject::IsTaken(const std::string &rel, bool isFolder, Listings &listings) {
+  const qvx_CCliWalkListing &parent = Listing(qvx_ServeFolderOf(rel), listings);
+  const std::vector<std::string> &names = isFolder ? parent.folders : parent.files;
+  return parent.reached && std::binary_search(names.begin(), names.end(), qvx_ServeBaseName(rel));
 }
 
 std::string qvx_CServeProject::ProblemOf(const std::string &rel) const {
@@ -158,12 +148,19 @@ qvx_CServeFile qvx_CServeProject::Detect(const std::string &rel) {
   return file;
 }
 
+const qvx_CServeFile &qvx_CServeProject::Record(const std::string &rel) {
+  const auto it = m_files.find(rel);
+  if (it != m_files.end()) return it->second;
+  return m_files[rel] = Detect(rel);
+}
+
 const qvx_CServeFile *qvx_CServeProject::File(const std::string &rel) {
   const auto it = m_files.find(rel);
   if (it != m_files.end()) return &it->second;
   std::error_code ec;
-  if (!fs::is_regular_file(fs::u8path(AbsPath(rel)), ec)) return nullptr;
-  return &(m_files[rel] = Detect(rel));
+  Listings listings;
+  if (!fs::is_regular_file(fs::u8path(AbsPath(rel)), ec) || !IsTaken(rel, false, listings)) return nullptr;
+  return &Record(rel);
 }
 
 nlohmann::ordered_json qvx_CServeProject::FileJson(const std::string &rel, const qvx_CServeFile &file) const {
@@ -206,20 +203,33 @@ nlohmann::ordered_json qvx_CServeProject::ProjectJson() const {
           {"scan", {{"done", m_scanDone}, {"files", m_files.size()}, {"seconds", m_scanSeconds}}}};
 }
 
-bool qvx_CServeProject::FolderJson(const std::string &rel, nlohmann::ordered_json &out, std::string &error) {
-  std::vector<Entry> entries;
-  if (!ListFolder(AbsPath(rel), entries, error)) return false;
+int qvx_CServeProject::FolderJson(const std::string &rel, nlohmann::ordered_json &out, std::string &error) {
+  qvx_CCliWalkListing listing;
+  const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
+  if (!qvx_CCliWalk::ListFolder(collect.Get(), m_project, qvx_CCliWalkOptions(), rel, listing)) {
+    error = "The folder \"" + rel + "\" cannot be listed: " +
+            (collect->GetRecords().empty() ? std::string("it cannot be read")
+                                           : StdOf(collect->GetRecords()[0].msg.FormatText()));
+    return 500;
+  }
+  if (!listing.reached) {
+    error = "\"" + rel + "\" is not one of the project's folders (hidden, a version-control folder, or left out "
+            "by its ignore rules).";
+    return 404;
+  }
   nlohmann::ordered_json folders = nlohmann::ordered_json::array(), files = nlohmann::ordered_json::array();
-  for (const Entry &entry : entries) {
-    const std::string path = qvx_ServeJoin(rel, entry.name);
-    if (entry.isFolder) {
-      folders.push_back({{"name", entry.name}, {"path", path}});
-    } else if (const qvx_CServeFile *file = File(path)) {
-      files.push_back(FileJson(path, *file));
-    }
+  for (const std::string &name : listing.folders) {
+    const std::string path = qvx_ServeJoin(rel, name);
+    folders.push_back({{"name", name}, {"path", path}});
+  }
+  std::error_code ec;
+  for (const std::string &name : listing.files) {
+    const std::string path = qvx_ServeJoin(rel, name);
+    // A link to a file is listed when its target is a regular file, as the walk gives it.
+    if (fs::is_regular_file(fs::u8path(AbsPath(path)), ec)) files.push_back(FileJson(path, Record(path)));
   }
   out = {{"path", rel}, {"folders", std::move(folders)}, {"files", std::move(files)}};
-  return true;
+  return 200;
 }
 
 nlohmann::ordered_json qvx_CServeProject::SearchJson(const std::string &name, const std::string &kind,
@@ -259,17 +269,38 @@ void qvx_CServeProject::Forget(const std::string &rel) {
 
 nlohmann::ordered_json qvx_CServeProject::Changed(const std::vector<std::string> &paths) {
   nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+  Listings listings;
   for (const std::string &rel : paths) {
+    const std::string name = qvx_ServeBaseName(rel);
+    if (name == ".gitignore" || name == ".ignore") {
+      // The rules of a folder changed: what lies under it is taken anew.
+      const std::string folder = qvx_ServeFolderOf(rel);
+      if (folder.empty())
+        m_files.clear();
+      else
+        Forget(folder);
+      if (folder.empty() || IsTaken(folder, true, listings)) {
+        m_scanFolders.push_back(AbsPath(folder));
+        m_scanDone = false;
+      }
+      changes.push_back({{"path", rel}, {"what", "rules"}});
+      continue;
+    }
     const bool known = m_files.count(rel) > 0;
     Forget(rel);
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(fs::u8path(AbsPath(rel)), ec);
-    if (fs::is_directory(status)) {
+    const bool isFolder = fs::is_directory(fs::symlink_status(fs::u8path(AbsPath(rel)), ec));
+    const bool isFile = !isFolder && fs::is_regular_file(fs::u8path(AbsPath(rel)), ec);
+    if ((isFolder || isFile) && !IsTaken(rel, isFolder, listings)) {
+      // Left out by the walk: never shown, so only a file that was shown goes.
+      if (known) changes.push_back({{"path", rel}, {"what", "deleted"}});
+    } else if (isFolder) {
       // A folder that came: what it holds is listed when it is opened, and by the scan.
       m_scanFolders.push_back(AbsPath(rel));
       m_scanDone = false;
       changes.push_back({{"path", rel}, {"what", "created"}, {"folder", true}});
-    } else if (File(rel)) {
+    } else if (isFile) {
+      Record(rel);
       // The version lets a page tell its own save from someone else's change.
       changes.push_back({{"path", rel}, {"what", known ? "changed" : "created"}, {"version", qvx_ServeVersionOf(AbsPath(rel))}});
     } else {
@@ -301,7 +332,7 @@ bool qvx_CServeProject::ScanStep(double seconds) {
     if (!m_walk->Next(entry))
       m_walk.reset();
     else if (entry.brokenLink.empty())
-      File(entry.rel);
+      Record(entry.rel);
   }
   m_scanSeconds += elapsed();
   m_scanDone = !m_walk && m_scanFolders.empty();

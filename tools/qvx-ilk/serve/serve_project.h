@@ -14,8 +14,10 @@
 // the scan goes.
 //
 // Paths are relative to the project root, with '/' between folders, as the editor hands them
-// to its ilks (the session made the root the file layer's for this thread). A folder's listing
-// leaves out hidden entries (a name that starts with '.') and version-control folders.
+// to its ilks (the session made the root the file layer's for this thread). A folder is listed
+// as the walk takes it (qvx_CCliWalk::ListFolder), and so is every file that becomes known
+// otherwise (a request for it, a change on disk): what the walk leaves out (hidden entries,
+// version-control folders, what the ignore rules ignore) is neither shown nor counted nor found.
 #pragma once
 
 #include <map>
@@ -66,10 +68,11 @@ class qvx_CServeProject {
 
   // The kinds with their counts so far, and where the scan is.
   nlohmann::ordered_json ProjectJson() const;
-  // The folder's sub-folders and files (each detected when not yet known); false when it
-  // cannot be listed (error says why).
-  bool FolderJson(const std::string &rel, nlohmann::ordered_json &out, std::string &error);
-  // The record of a file, detected now when not known; null when it is not a file.
+  // The folder's sub-folders and files (each detected when not yet known); 200, else 404 when
+  // the walk leaves the folder out or 500 when it cannot be listed, with error saying why.
+  int FolderJson(const std::string &rel, nlohmann::ordered_json &out, std::string &error);
+  // The record of a file, detected now when not known; null when it is not a file, or not one
+  // that the walk takes.
   const qvx_CServeFile *File(const std::string &rel);
   nlohmann::ordered_json FileJson(const std::string &rel, const qvx_CServeFile &file) const;
   // Files known to the index whose name holds name and whose kind's description or machine
@@ -86,13 +89,13 @@ class qvx_CServeProject {
   bool IsScanDone() const { return m_scanDone; }
 
  private:
-  struct Entry {
-    std::string name;
-    bool isFolder;
-  };
-  // The listing of one folder (hidden entries and version-control folders left out, sorted by
-  // name).
-  static bool ListFolder(const std::string &abs, std::vector<Entry> &entries, std::string &error);
+  // The listings of folders by path, as one request or one batch of changes needs them.
+  typedef std::map<std::string, qvx_CCliWalkListing> Listings;
+  const qvx_CCliWalkListing &Listing(const std::string &folder, Listings &listings);
+  // Whether the walk takes the file or folder at rel.
+  bool IsTaken(const std::string &rel, bool isFolder, Listings &listings);
+  // The record of a file that the walk takes, detected now when not known.
+  const qvx_CServeFile &Record(const std::string &rel);
   qvx_CServeFile Detect(const std::string &rel);
   std::string ProblemOf(const std::string &rel) const;
   void Forget(const std::string &rel);

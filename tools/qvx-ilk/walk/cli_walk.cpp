@@ -324,3 +324,41 @@ qvx_CCliWalk::~qvx_CCliWalk() {}
 bool qvx_CCliWalk::Next(qvx_CCliWalkEntry &entry) { return m_state->Next(entry); }
 
 const qvx_CCliWalkSkips &qvx_CCliWalk::GetSkips() const { return m_state->skips; }
+
+bool qvx_CCliWalk::ListFolder(qvx_CUtilMsgHandler *handler, const qvx_CCliProject &project,
+                              const qvx_CCliWalkOptions &options, const std::string &rel,
+                              qvx_CCliWalkListing &listing) {
+  listing = qvx_CCliWalkListing();
+  State state(handler, project, options, [](std::string &) { return false; });
+  // Down from the root, one folder at a time, as a walk of the root enters them.
+  std::string abs = project.GetRoot(), at;
+  bool inGit = state.PushAncestorRules(abs);
+  std::string canon = options.follow ? Canonical(abs) : std::string();
+  std::size_t stepStart = 0;
+  for (;;) {
+    const std::size_t framesBefore = state.frames.size();
+    state.Enter(abs, at, abs, inGit, canon);
+    if (state.frames.size() == framesBefore) return false;
+    const Frame &frame = state.frames.back();
+    if (stepStart >= rel.size()) break;
+    const std::size_t slash = rel.find('/', stepStart);
+    const std::string step = rel.substr(stepStart, slash == std::string::npos ? std::string::npos : slash - stepStart);
+    const auto item = std::find_if(frame.items.begin(), frame.items.end(),
+                                   [&step](const Item &i) { return i.name == step && i.kind != Item::File; });
+    if (item == frame.items.end()) return true;
+    canon = options.follow ? (item->kind == Item::LinkedFolder ? Canonical(Joined(abs, step)) : Joined(canon, step))
+                           : std::string();
+    inGit = frame.inGit;
+    abs = Joined(abs, step);
+    at = at.empty() ? step : at + "/" + step;
+    stepStart = slash == std::string::npos ? rel.size() : slash + 1;
+  }
+  listing.reached = true;
+  for (const Item &item : state.frames.back().items) {
+    if (item.kind != Item::File)
+      listing.folders.push_back(item.name);
+    else if (item.brokenLink.empty())
+      listing.files.push_back(item.name);
+  }
+  return true;
+}

@@ -27,6 +27,13 @@
 // Only the folders being walked are held in memory (each one's sorted entries), so a tree of
 // any size is walked in memory that depends on its depth and its widest folder.
 //
+// ListFolder gives one folder as a walk from the project root takes it, for a view that opens
+// folders one at a time (the asset browser): whether such a walk reaches the folder at all (no
+// folder on the way down from the root is a version-control folder, hidden, excluded or
+// ignored, by the rules of the folders above it), and then the names of the files it gives
+// there and of the folders it enters, each sorted. Its rules are the walk's own, so the view and
+// detect agree on every file.
+//
 //   qvx_CCliWalk walk(handler, project, options, source);
 //   for (qvx_CCliWalkEntry entry; walk.Next(entry);) ... entry.shown, entry.rel ...
 #pragma once
@@ -62,6 +69,12 @@ struct qvx_CCliWalkSkips {
   long long special = 0;        // devices, sockets, pipes
 };
 
+struct qvx_CCliWalkListing {
+  bool reached = false;
+  std::vector<std::string> folders;
+  std::vector<std::string> files;  // links that lead nowhere left out
+};
+
 // The next given path into path; false when there are no more.
 using qvx_TCliPathSource = std::function<bool(std::string &path)>;
 
@@ -76,6 +89,11 @@ class qvx_CCliWalk {
   // The next file, or false at the end.
   bool Next(qvx_CCliWalkEntry &entry);
   const qvx_CCliWalkSkips &GetSkips() const;
+
+  // rel: the folder's path from the project root, '/' between steps ("" for the root). False
+  // when a folder on the way cannot be listed (reported, located by its absolute path).
+  static bool ListFolder(qvx_CUtilMsgHandler *handler, const qvx_CCliProject &project,
+                         const qvx_CCliWalkOptions &options, const std::string &rel, qvx_CCliWalkListing &listing);
 
  private:
   struct State;

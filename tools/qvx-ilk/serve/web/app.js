@@ -654,6 +654,13 @@ function newDialog(id) {
       return;
     }
     $('dialog').hidden = true;
+    if (!json.item) {
+      // Made, but left out of the view by the project's ignore rules.
+      $('panel').replaceChildren(el('div', {class: 'notice', id: 'notice', text: `Created ${json.path}. ${json.warning}`}));
+      state.selected = null;
+      loadProject();
+      return;
+    }
     if (state.mode !== 'tree') await setMode('tree');
     await openTo(json.path);
     await loadFolder(folderOf(json.path));
