@@ -14,6 +14,7 @@
 
 #include "cli_commands.h"
 #include "cli_doc.h"
+#include "output/cli_out.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
 
@@ -43,6 +44,8 @@ class StdoutStream : public qvx_CUtilStream {
     msg.AddInfo(qvx_CliStrOf(m_source));
     msg.AddInfo(std::strerror(err));
     qvx_CUtilMsgHandler::ReportTo(GetMsgHandler(), qvx_UtilMsgSevError, msg);
+    // Told here, at the document; the end of the run need not tell it again.
+    qvx_CliOutputFailureTold();
     return false;
   }
 

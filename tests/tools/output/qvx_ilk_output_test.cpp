@@ -129,21 +129,37 @@ TEST(QvxIlkOutput, JsonLinesArriveWhileTheListOfPathsIsStillOpen) {
   EXPECT_EQ(lines, 5) << "crate.mesh and the four files of textures/";
 }
 
-TEST(QvxIlkOutput, AFailedWriteIsAnErrorForEveryCommand) {
-  qvx_test::TempDir dir;
-  const std::vector<std::string> cases[] = {
-      {"detect", "assets"},        {"--jsonl", "detect", "assets"}, {"--json", "detect", "assets"},
-      {"list"},                    {"--json", "list"},             {"name", "assets/meshes/crate.mesh"},
-      {"check"},                   {"cat", "assets/meshes/crate.mesh"},
+TEST(QvxIlkOutput, AFailedWriteIsOneLocatedErrorForEveryCommand) {
+  const std::string standardOutput = "<standard output>: error: The output cannot be written: No space left on device.";
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"detect", "assets"}, standardOutput},
+      {{"--jsonl", "detect", "assets"}, standardOutput},
+      {{"--json", "detect", "assets"}, standardOutput},
+      {{"list"}, standardOutput},
+      {{"--json", "list"}, standardOutput},
+      {{"name", "assets/meshes/crate.mesh"}, standardOutput},
+      {{"check"}, standardOutput},
+      // cat tells it at the document it was writing.
+      {{"cat", "assets/meshes/crate.mesh"},
+       "assets/meshes/crate.mesh: error: Cannot write this document to the output: No space left on device."},
   };
-  for (const std::vector<std::string> &args : cases) {
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1 % c.args.size()]);
     RunOptions options;
     options.cwd = kExample;
     options.outTo = "/dev/full";
-    const IlkResult result = RunIlk(args, options);
-    EXPECT_EQ(result.status, 1) << args[0] << " " << args[1 % args.size()];
-    EXPECT_TRUE(Has(result.err, ": error: ") && Has(result.err, "No space left on device")) << result.err;
-    EXPECT_TRUE(Has(result.err, "<standard output>: error: The output cannot be written: ")) << result.err;
+    const IlkResult result = RunIlk(c.args, options);
+    EXPECT_EQ(result.status, 1);
+    int told = 0;
+    for (const std::string &line : Lines(result.err))
+      if (Has(line, "No space left on device") || Has(line, "cannot be written")) {
+        ++told;
+        EXPECT_EQ(line.substr(0, c.says.size()), c.says);
+      }
+    EXPECT_EQ(told, 1) << result.err;
   }
 }
 #endif

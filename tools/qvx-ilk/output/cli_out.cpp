@@ -9,6 +9,8 @@
 namespace {
 // The reason of the first failed write to the standard output, for the report at the end.
 int s_stdoutErrno = 0;
+// Whether a command has told of the failure already.
+bool s_told = false;
 }  // namespace
 
 bool qvx_CCliOut::Write(const std::string &text) {
@@ -25,6 +27,7 @@ bool qvx_CliFinishOutput() {
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
   if (flushed && !std::ferror(stdout)) return true;
+  if (s_told) return false;
   const int err = s_stdoutErrno != 0 ? s_stdoutErrno : errno;
   qvx_CUtilMsg msg("tools/qvx-ilk/output/cli_out.failed", "The output cannot be written: [1].");
   msg.AddInfo("<standard output>");
@@ -34,3 +37,5 @@ bool qvx_CliFinishOutput() {
   qvx_UtilMsgPrint(stderr, qvx_UtilMsgSevError, msg);
   return false;
 }
+
+void qvx_CliOutputFailureTold() { s_told = true; }

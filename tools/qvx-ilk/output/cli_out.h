@@ -8,13 +8,13 @@
 // qvx_CliFinishOutput flushes the standard output at the end of every command and reports a
 // failure, of this last flush or of any write before it ("tools/qvx-ilk/output/cli_out.failed",
 // located by "<standard output>"); it answers false then, and the program exits 1. A closed
-// pipe ends the program at the write, as the system's default for it does.
+// pipe ends the program at the write, as the system's default for it does. A command that has
+// told of the failure itself, located at what it was writing (cat, at its document), says so
+// with qvx_CliOutputFailureTold, and the failure is then not told twice.
 #pragma once
 
 #include <cstdio>
 #include <string>
-
-
 
 class qvx_CCliOut {
  public:
@@ -31,3 +31,4 @@ class qvx_CCliOut {
 };
 
 bool qvx_CliFinishOutput();
+void qvx_CliOutputFailureTold();
