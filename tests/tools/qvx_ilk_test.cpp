@@ -402,14 +402,14 @@ root = { ident = "ilk_multi" param = { child_array = {
     ident = "ilk_multi"
     param = { child_array = {
         ident = "ilk_snk"
-        param = { desc = "Level" new_chunk = { kind = "level" } cond_array = { field_path = "kind" } }
+        param = { desc = "Level" name_field_path = "name[0]" new_chunk = { kind = "level" } cond_array = { field_path = "kind" } }
     } }
 } {
     ident = "ilk_path"
     param = { desc = "Note" path_pat = "*.[tx" node_ident = "node_generic" node_param = {} }
 } {
     ident = "ilk_snk"
-    param = { desc = "Prop" new_chunk = { kind = "prop" } cond_array = { field_path = "kind" } }
+    param = { desc = "Prop" name_field_path = "meta[1]/name" new_chunk = { kind = "prop" } cond_array = { field_path = "kind" } }
 } } }
 )"));
   const Result result = RunIlk({"--config", dir.Path("cfg.snk"), "check"});
@@ -423,6 +423,9 @@ root = { ident = "ilk_multi" param = { child_array = {
        "and so holds for every one. [tools/qvx-ilk/cli_check_lint.bad_field_path]"},
       {"cfg.snk:12:37: error: The field path \"a//b\" is malformed",
        "and so fails for every one: the kind \"Mesh\" claims none. [tools/qvx-ilk/cli_check_lint.bad_field_path]"},
+      {"cfg.snk:18:52: error: The field path \"name[0]\" is malformed",
+       "No document of the kind \"Level\" has a name that can be read or set: reading one, renaming one and naming a "
+       "new one fail with this error. [tools/qvx-ilk/cli_check_lint.bad_name_field_path]"},
       {"cfg.snk:22:40: error: The wildcard pattern \"*.[tx\" is malformed",
        "the kind \"Note\" claims no file. [tools/qvx-ilk/cli_check_lint.bad_path_pattern]"},
   };
@@ -437,7 +440,9 @@ root = { ident = "ilk_multi" param = { child_array = {
     ASSERT_NE(at, std::string::npos) << line[0] << "\n" << result.out;
     EXPECT_TRUE(Has(result.out.substr(at, end - at), line[1])) << result.out.substr(at, end - at);
   }
-  EXPECT_GE(errors, 4);
+  EXPECT_GE(errors, 5);
+  // A well-formed path with an index is no fault.
+  EXPECT_FALSE(Has(result.out, "meta[1]/name")) << result.out;
   EXPECT_TRUE(Has(result.out, "4 kinds, " + std::to_string(errors) + " errors, " + std::to_string(warnings) +
                                   " warnings\n"))
       << result.out;

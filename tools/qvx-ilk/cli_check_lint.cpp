@@ -28,6 +28,7 @@ struct Cond {
 struct Kind {
   std::string desc;
   Located pathPat;
+  Located nameFieldPath;
   std::vector<Cond> conds;
 };
 
@@ -58,6 +59,7 @@ void CollectKinds(qvx_CUtilSnkChunk *entry, std::vector<Kind> &kinds) {
   kind.desc = qvx_CliStdOf(extract.ExtractStr("desc", false, qvx_CUtilStr()));
   extract.ExtractStr(kind.pathPat.info, kind.pathPat.value, "path_pat", false, qvx_CUtilStr());
   if (snk) {
+    extract.ExtractStr(kind.nameFieldPath.info, kind.nameFieldPath.value, "name_field_path", false, qvx_CUtilStr());
     qvx_CUtilPtrArray<qvx_CUtilSnkChunk> condChunks;
     extract.ExtractChunkArray(condChunks, "cond_array", true);
     for (int i = 0; i < condChunks.GetCnt(); ++i) {
@@ -116,6 +118,13 @@ bool MatchesEmpty(const Located &pattern, std::string *error) {
   return matches;
 }
 
+// The host's report when path is a malformed field path; empty otherwise (an empty path too).
+std::string FieldPathError(const Located &path) {
+  return ErrorOf([&](qvx_CUtilMsgHandler *probe) {
+    qvx_CUtilSnkAccessTree::AccessFieldVal(probe, path.info, nullptr, path.value, false, false);
+  });
+}
+
 void LintKind(qvx_CCliContext &ctx, const Kind &kind) {
   const std::string name = kind.desc.empty() ? std::string("this kind") : "the kind \"" + kind.desc + "\"";
   std::string error;
@@ -123,6 +132,12 @@ void LintKind(qvx_CCliContext &ctx, const Kind &kind) {
   if (!error.empty())
     qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_check_lint.bad_path_pattern",
                   "[1] It matches no path, so [2] claims no file.", qvx_CliStdOf(kind.pathPat.info), error, name);
+  const std::string nameError = FieldPathError(kind.nameFieldPath);
+  if (!nameError.empty())
+    qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_check_lint.bad_name_field_path",
+                  "[1] No document of [2] has a name that can be read or set: reading one, renaming one and naming "
+                  "a new one fail with this error.",
+                  qvx_CliStdOf(kind.nameFieldPath.info), nameError, name);
 
   for (const Cond &cond : kind.conds) {
     std::string patternError;
@@ -133,9 +148,7 @@ void LintKind(qvx_CCliContext &ctx, const Kind &kind) {
                     "every document, and [2] claims none.",
                     qvx_CliStdOf(cond.pattern.info), patternError, name);
 
-    const std::string pathError = ErrorOf([&](qvx_CUtilMsgHandler *probe) {
-      qvx_CUtilSnkAccessTree::AccessFieldVal(probe, cond.fieldPath.info, nullptr, cond.fieldPath.value, false, false);
-    });
+    const std::string pathError = FieldPathError(cond.fieldPath);
     if (pathError.empty()) continue;
     if (cond.countsHoldWhenMissing && patternHolds)
       qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_check_lint.bad_field_path",

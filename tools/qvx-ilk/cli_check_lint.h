@@ -3,14 +3,15 @@
 // pattern or field path is malformed changes what its kind does without a word: a malformed
 // pattern never matches, so the kind claims nothing; a malformed field path reads as a missing
 // field, so the condition fails for every document, or holds for every one (int_cnt = 0). A
-// malformed path_pat, which matches no path, is told only once detection runs.
+// malformed path_pat, which matches no path, is told only once detection runs; a malformed
+// name_field_path only when a name is read or set.
 //
 // The lint reads the configuration's tree itself, as the kinds read it (the root, the multi
 // kinds' children, the path and snk kinds' keys, the modules' ident_array entries), silently,
 // since the session's load has reported its faults already. It then reports, each located by
 // the value at fault:
-//   - a malformed str_cond_pat, field_path or path_pat: an error with the host's reason and
-//     what the fault does to the kind;
+//   - a malformed str_cond_pat, field_path, path_pat or name_field_path: an error with the
+//     host's reason and what the fault does to the kind;
 //   - an ident_array entry that the loaded module does not supply: a warning.
 #pragma once
 
