@@ -148,6 +148,20 @@ class Browser(unittest.TestCase):
             element.send_keys(value)
 
 
+class PlainExample(Browser):
+    """The example as it ships: its screenshot is the README's (docs/serve.png)."""
+
+    def test_level_shows_its_tree_and_its_form(self):
+        self.select("assets/levels/lvl_castle.level")
+        self.assertIn("View: map", self.text("#engine-line"))
+        tree = self.text("#snk-tree")
+        self.assertIn("spawn float 12.0 0.0 -4.5", tree)
+        self.assertIn("entities [1] { 3 fields }", tree)
+        fields = [f.get_attribute("data-field") for f in self.driver.find_elements(By.CSS_SELECTOR, "#prop-form .prop")]
+        self.assertIn("spawn", fields)
+        self.assertIn("entities[1]/position", fields)
+
+
 class ExampleProject(Browser):
     edit_config = staticmethod(broken_nodes)
 
@@ -211,16 +225,6 @@ class ExampleProject(Browser):
             return n;""")
         self.assertGreater(lit, 100)
         self.assertTrue(self.driver.find_element(By.ID, "play").is_displayed())
-
-    def test_level_shows_its_tree_and_its_form(self):
-        self.select("assets/levels/lvl_castle.level")
-        self.assertIn("View: map", self.text("#engine-line"))
-        tree = self.text("#snk-tree")
-        self.assertIn("spawn float 12.0 0.0 -4.5", tree)
-        self.assertIn("entities [1] { 3 fields }", tree)
-        fields = [f.get_attribute("data-field") for f in self.driver.find_elements(By.CSS_SELECTOR, "#prop-form .prop")]
-        self.assertIn("spawn", fields)
-        self.assertIn("entities[1]/position", fields)
 
     def test_change_a_field_of_a_level_and_save_keeps_its_comments(self):
         path = "assets/levels/lvl_castle.level"
