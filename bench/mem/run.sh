@@ -24,4 +24,4 @@ if [[ ! -f $tree.done ]]; then
   "$bin/gen_tree" "$tree" "$count"
   touch "$tree.done"
 fi
-"$bin/mem_peak" "$PWD/$bin/qvx-ilk" "$docs" "$PWD/examples/editor/editor.snk" "$tree"
+"$bin/mem_peak" "$PWD/$bin/qvx-ilk" "$docs" "$PWD/examples/editor/qvx-ilk.snk" "$tree"
