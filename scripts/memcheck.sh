@@ -57,6 +57,8 @@ check qvx-ilk_check "$ilk" "${cfg[@]}" check
 check qvx-ilk_check_json "$ilk" "${cfg[@]}" --json check --strict
 check qvx-ilk_version "$ilk" --version
 check qvx-ilk_new "$ilk" "${cfg[@]}" --root "$out" new Mesh "$out/new.mesh"
+# A text document named in place, in folders that --parents makes.
+check qvx-ilk_new_named "$ilk" "${cfg[@]}" --root "$out" new level "$out/made/levels/lvl_a.level" --parents --name lvl_b
 check qvx-ilk_name "$ilk" "${cfg[@]}" --root "$out" name "$out/new.mesh" renamed
 check qvx-ilk_cat "$ilk" "${cfg[@]}" --root "$out" cat --to binary -o "$out/new.bin" "$out/new.mesh"
 check qvx-ilk_cat_text "$ilk" "${cfg[@]}" --root "$out" cat "$out/new.bin"
