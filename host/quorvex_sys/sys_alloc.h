@@ -1,6 +1,8 @@
 // The four allocation function pointers that carry every byte of the host libraries and of the
 // modules. They default to malloc and free; a host (or a test) may install its own pair before it
 // allocates anything, and must keep it installed until everything allocated has been given back.
+// Every thread calls through them, so they are atomic: a call reads the pointer once, and the
+// functions installed must themselves be safe to call from several threads at once.
 //
 // A new function answers null when it cannot allocate (it never throws); callers that cannot
 // answer null turn that into std::bad_alloc. A delete function accepts null.
@@ -8,6 +10,7 @@
 //   void *p = qvx_SysNewFunc(64);  // ... qvx_SysDeleteFunc(p);
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "quorvex_sys/sys_api.h"
@@ -15,10 +18,10 @@
 typedef void *(*qvx_TSysNewFunc)(std::size_t size);
 typedef void (*qvx_TSysDeleteFunc)(void *mem);
 
-extern QVX_SYS_API qvx_TSysNewFunc qvx_SysNewFunc;
-extern QVX_SYS_API qvx_TSysNewFunc qvx_SysNewArrayFunc;
-extern QVX_SYS_API qvx_TSysDeleteFunc qvx_SysDeleteFunc;
-extern QVX_SYS_API qvx_TSysDeleteFunc qvx_SysDeleteArrayFunc;
+extern QVX_SYS_API std::atomic<qvx_TSysNewFunc> qvx_SysNewFunc;
+extern QVX_SYS_API std::atomic<qvx_TSysNewFunc> qvx_SysNewArrayFunc;
+extern QVX_SYS_API std::atomic<qvx_TSysDeleteFunc> qvx_SysDeleteFunc;
+extern QVX_SYS_API std::atomic<qvx_TSysDeleteFunc> qvx_SysDeleteArrayFunc;
 
 // Allocates through qvx_SysNewFunc or qvx_SysNewArrayFunc and throws std::bad_alloc on null.
 QVX_SYS_API void *qvx_SysNewOrThrow(std::size_t size);

@@ -7,6 +7,11 @@
 // Copying a counted object starts the copy's count at 0 and assignment keeps the target's count:
 // references belong to an object, not to its value.
 //
+// Threads: the count and the process's live count are atomic, so references to one object may
+// be added and dropped on several threads, and the last one destroys it on whichever thread
+// drops it. The object itself is not made safe by that: what a class does beyond counting is
+// used on one thread at a time unless the class says otherwise.
+//
 // Counted objects are allocated through the class-level operators below, which forward to the
 // host's allocation pointers from whichever library runs them, so that an object made in a
 // module can be freed by the host and the other way round. The nothrow form answers null; its
@@ -18,6 +23,7 @@
 //   qvx_CUtilPtr<qvx_CUtilMsgHandler> other = handler;                   // count 2
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 
@@ -32,11 +38,14 @@ class QVX_UTIL_API qvx_CUtilPtrBase {
   virtual ~qvx_CUtilPtrBase();
   virtual void RefCntGotDownToZero();
 
-  int GetRefCnt() const noexcept { return m_refCnt; }
-  void RefAdd() noexcept { ++m_refCnt; }
+  int GetRefCnt() const noexcept { return m_refCnt.load(std::memory_order_relaxed); }
+  void RefAdd() noexcept { m_refCnt.fetch_add(1, std::memory_order_relaxed); }
+  // Acquire and release: what other threads did to the object before they dropped their
+  // references is seen by the thread that destroys it.
   void RefRelease() noexcept {
-    QVX_ASSERT(m_refCnt > 0);
-    if (--m_refCnt == 0) RefCntGotDownToZero();
+    const int before = m_refCnt.fetch_sub(1, std::memory_order_acq_rel);
+    QVX_ASSERT(before > 0);
+    if (before == 1) RefCntGotDownToZero();
   }
 
   static void RefAddOf(qvx_CUtilPtrBase *obj) noexcept {
@@ -64,7 +73,7 @@ class QVX_UTIL_API qvx_CUtilPtrBase {
   static void operator delete[](void *mem, const std::nothrow_t &) noexcept;
 
  private:
-  int m_refCnt;
+  std::atomic<int> m_refCnt;
 };
 
 template <class T>

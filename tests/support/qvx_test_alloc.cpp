@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "quorvex_sys/sys_alloc.h"
 
@@ -16,6 +17,9 @@ struct Slot {
   bool isArray;
 };
 
+// One lock over the table and the counts: tests of work on several threads allocate from all of
+// them at once.
+std::mutex g_lock;
 Slot *g_slots = nullptr;
 std::size_t g_cap = 0;
 std::size_t g_used = 0;  // live entries and removed marks
@@ -100,6 +104,7 @@ bool ShouldFail() {
 }
 
 void *CountedNew(std::size_t size, bool isArray) {
+  const std::lock_guard<std::mutex> lock(g_lock);
   if (ShouldFail()) return nullptr;
   void *mem = std::malloc(size ? size : 1);
   if (mem) Insert(mem, size, isArray);
@@ -109,17 +114,15 @@ void *CountedNew(std::size_t size, bool isArray) {
 void *CountedNewObj(std::size_t size) { return CountedNew(size, false); }
 void *CountedNewArray(std::size_t size) { return CountedNew(size, true); }
 
-void CountedDeleteObj(void *mem) {
+void CountedDelete(void *mem, bool isArray) {
   if (!mem) return;
-  Remove(mem, false);
+  const std::lock_guard<std::mutex> lock(g_lock);
+  Remove(mem, isArray);
   std::free(mem);
 }
 
-void CountedDeleteArray(void *mem) {
-  if (!mem) return;
-  Remove(mem, true);
-  std::free(mem);
-}
+void CountedDeleteObj(void *mem) { CountedDelete(mem, false); }
+void CountedDeleteArray(void *mem) { CountedDelete(mem, true); }
 
 }  // namespace
 
@@ -130,12 +133,25 @@ void InstallCountingAllocator() {
   qvx_SysDeleteArrayFunc = CountedDeleteArray;
 }
 
-std::int64_t LiveBytes() { return g_liveBytes; }
-std::int64_t LiveBlocks() { return g_liveBlocks; }
-std::int64_t AllocCnt() { return g_allocCnt; }
-std::int64_t FailedCnt() { return g_failedCnt; }
+std::int64_t LiveBytes() {
+  const std::lock_guard<std::mutex> lock(g_lock);
+  return g_liveBytes;
+}
+std::int64_t LiveBlocks() {
+  const std::lock_guard<std::mutex> lock(g_lock);
+  return g_liveBlocks;
+}
+std::int64_t AllocCnt() {
+  const std::lock_guard<std::mutex> lock(g_lock);
+  return g_allocCnt;
+}
+std::int64_t FailedCnt() {
+  const std::lock_guard<std::mutex> lock(g_lock);
+  return g_failedCnt;
+}
 
 void FailAllocationAt(std::int64_t k, bool failAllAfter) {
+  const std::lock_guard<std::mutex> lock(g_lock);
   g_failAt = k;
   g_failAllAfter = failAllAfter;
 }

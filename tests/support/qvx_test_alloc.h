@@ -3,6 +3,8 @@
 // block in a side table (not a header in front of the block, so that a block freed by the wrong
 // side or twice is caught at once, and the program aborts with the address), tells new blocks
 // from array blocks, and can fail the k-th allocation from now for allocation-failure tests.
+// It may be called from several threads at once (one lock); the k-th allocation then counts
+// over all of them.
 #pragma once
 
 #include <cstdint>

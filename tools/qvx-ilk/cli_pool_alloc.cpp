@@ -22,17 +22,18 @@ struct FreeBlock {
   FreeBlock *next;
 };
 
-FreeBlock *g_free[kClassCnt];
+thread_local FreeBlock *t_free[kClassCnt];
 
-void *Carve(std::size_t cls) {
+// list: the calling thread's free list of class cls.
+void *Carve(std::size_t cls, FreeBlock *&list) {
   const std::size_t blockSize = kHeader + (cls + 1) * kGrain;
   char *slab = static_cast<char *>(std::malloc(kSlabSize));
   if (!slab) return nullptr;
   // The first block is the caller's; the rest of the slab goes onto the free list.
   for (std::size_t at = blockSize; at + blockSize <= kSlabSize; at += blockSize) {
     FreeBlock *block = reinterpret_cast<FreeBlock *>(slab + at);
-    block->next = g_free[cls];
-    g_free[cls] = block;
+    block->next = list;
+    list = block;
   }
   return slab;
 }
@@ -47,12 +48,13 @@ void *PoolNew(std::size_t size) {
     return mem + kHeader;
   }
   const std::size_t cls = (size - 1) / kGrain;
+  FreeBlock *&list = t_free[cls];
   char *mem;
-  if (g_free[cls]) {
-    mem = reinterpret_cast<char *>(g_free[cls]);
-    g_free[cls] = g_free[cls]->next;
+  if (list) {
+    mem = reinterpret_cast<char *>(list);
+    list = list->next;
   } else {
-    mem = static_cast<char *>(Carve(cls));
+    mem = static_cast<char *>(Carve(cls, list));
     if (!mem) return nullptr;
   }
   *reinterpret_cast<std::uint32_t *>(mem) = static_cast<std::uint32_t>(cls);
@@ -67,9 +69,10 @@ void PoolDelete(void *ptr) {
     std::free(mem);
     return;
   }
+  FreeBlock *&list = t_free[cls];
   FreeBlock *block = reinterpret_cast<FreeBlock *>(mem);
-  block->next = g_free[cls];
-  g_free[cls] = block;
+  block->next = list;
+  list = block;
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 // strings), and the general allocator spent a third of a scan's time on them. Small blocks
 // (up to 512 bytes) come from free lists by size class, carved from 64 KB slabs that are kept
 // for the life of the process; larger ones go to malloc. Every block starts 16 bytes after a
-// header that names its class, so that the delete functions need no size. One thread only, as
-// the host's work runs on its calling thread. An address-sanitizer build keeps malloc, so that
+// header that names its class, so that the delete functions need no size. Each thread has free
+// lists of its own, so that detection's workers allocate without a lock and without sharing a
+// cache line: a block goes onto the list of the thread that frees it, and the lists of a thread
+// that ends stay in their slabs unused (a worker lives for a whole detection, so that is
+// bounded by the workers' peak use). An address-sanitizer build keeps malloc, so that
 // the sanitizer still sees every block. Large blocks are mapped on their own (glibc), so that
 // the memory of a document freed goes back to the system before the next is read.
 #pragma once
