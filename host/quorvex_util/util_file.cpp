@@ -1,9 +1,11 @@
 #include "quorvex_util/util_file.h"
 
 #include <cstring>
+#include <new>
 
 #include "quorvex_sys/sys_alloc.h"
 #include "quorvex_util/util_file_faults.h"
+#include "quorvex_util/util_file_read_entry.h"
 #include "quorvex_util/util_file_root.h"
 #include "quorvex_util/util_file_sys.h"
 #include "quorvex_util/util_file_tmp.h"
@@ -123,7 +125,8 @@ qvx_CUtilCachedFile::qvx_CUtilCachedFile(qvx_CUtilMsgHandler *handler, const qvx
       m_data(nullptr),
       m_size(0),
       m_readPos(0),
-      m_closed(false) {
+      m_closed(false),
+      m_cached(nullptr) {
   const std::int64_t limit = maxSize < 0 || maxSize > qvx_UtilFileMaxSize ? qvx_UtilFileMaxSize : maxSize;
   try {
     Load(info, openFlags, limit);
@@ -154,6 +157,18 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
   bool isRegular = false;
   std::int64_t size = 0;
   const qvx_CUtilStr sysPath = qvx_CUtilFileRoot::Resolve(path);
+  const bool cacheable = !(openFlags & qvx_UtilFileLock) && qvx_CUtilFileReadCacheAccess::IsOn();
+  if (cacheable) {
+    if (qvx_CUtilFileReadEntry *entry = qvx_CUtilFileReadCacheAccess::Serve(sysPath, limit)) {
+      m_cached = entry;
+      if (qvx_UtilFileFaultHits(qvx_UtilFileFaultRead))
+        return FailFile(this, info, cannotReadIdent, cannotReadText, FaultReason());
+      m_data = entry->GetData();
+      m_size = entry->GetSize();
+      m_ident = entry->GetIdent();
+      return;
+    }
+  }
   for (int attempt = 1;; ++attempt) {
     if (!Sys::OpenRead(sysPath, &handle, &err)) {
       if (Sys::IsMissing(err) && !(openFlags & qvx_UtilFileMustExist)) {
@@ -223,10 +238,22 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
     return FailFile(this, info, tooLargeIdent, tooLargeText, limitText.ToStr());
   }
   m_size = total;
+  // Kept for the later reads of this detection; without room for that, only this read has it.
+  if (cacheable) {
+    try {
+      m_cached = qvx_CUtilFileReadCacheAccess::Keep(sysPath, m_ident, m_data, m_size);
+    } catch (const std::bad_alloc &) {
+    }
+  }
 }
 
 void qvx_CUtilCachedFile::FreeData() noexcept {
-  qvx_SysDeleteArrayFunc(m_data);
+  if (m_cached) {
+    m_cached->RefRelease();
+    m_cached = nullptr;
+  } else {
+    qvx_SysDeleteArrayFunc(m_data);
+  }
   m_data = nullptr;
   m_size = 0;
   m_readPos = 0;

@@ -24,7 +24,9 @@
 // modification time, device and inode: util_file_ident.h), for the save to check. Close gives
 // the content back (the lock stays with whoever holds it); afterwards reads answer 0 and
 // GetMemContent null, as they do on a failed stream. Memory that cannot be had throws
-// std::bad_alloc.
+// std::bad_alloc. While a read cache lives on the thread (util_file_read_cache.h), a plain read
+// is served from an earlier read of the same file when it is still that file, and a read whole
+// is kept for the later ones.
 //
 // qvx_CUtilDestFile(handler, info, baseFolder, path, rules): writes a file atomically, without
 // losing anything of the file it replaces or of anyone's change to it. It creates a temporary
@@ -70,6 +72,8 @@ constexpr int qvx_UtilFileLock = 16;
 // or document the editor reads.
 constexpr std::int64_t qvx_UtilFileMaxSize = 64LL * 1024 * 1024;
 
+class qvx_CUtilFileReadEntry;
+
 class QVX_UTIL_API qvx_CUtilCachedFile : public qvx_CUtilStream {
  public:
   qvx_CUtilCachedFile(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, const qvx_CUtilStr &baseFolder,
@@ -95,6 +99,8 @@ class QVX_UTIL_API qvx_CUtilCachedFile : public qvx_CUtilStream {
   bool m_closed;
   qvx_CUtilFileIdent m_ident;
   qvx_CUtilPtr<qvx_CUtilFileLock> m_lock;
+  // The read cache's entry that owns m_data (one reference), or null when the stream owns it.
+  qvx_CUtilFileReadEntry *m_cached;
 };
 
 class QVX_UTIL_API qvx_CUtilDestFile : public qvx_CUtilStream {

@@ -1,5 +1,6 @@
 #include "quorvex_util/util_msg_handler.h"
 
+#include "quorvex_util/util_msg_tap.h"
 #include "quorvex_util/util_silent_msg_eval.h"
 
 namespace {
@@ -13,6 +14,7 @@ qvx_CUtilMsgHandler::~qvx_CUtilMsgHandler() {}
 
 void qvx_CUtilMsgHandler::Report(int severity, const qvx_CUtilMsg &msg) {
   ++t_reportCnt;
+  qvx_CUtilMsgTap::HearOnThread(severity, msg);
   if (qvx_CUtilSilentMsgEval::RecordOnThread(severity, msg)) return;
   Show(severity, msg);
 }
@@ -23,6 +25,7 @@ void qvx_CUtilMsgHandler::ReportTo(qvx_CUtilMsgHandler *handler, int severity, c
     return;
   }
   ++t_reportCnt;
+  qvx_CUtilMsgTap::HearOnThread(severity, msg);
   if (qvx_CUtilSilentMsgEval::RecordOnThread(severity, msg)) return;
   qvx_UtilMsgPrint(stderr, severity, msg);
 }

@@ -2,7 +2,9 @@
 
 #include <climits>
 
+#include "quorvex_util/util_file_read_entry.h"
 #include "quorvex_util/util_msg.h"
+#include "quorvex_util/util_msg_tap.h"
 #include "quorvex_util/util_snk_binary_format.h"
 #include "quorvex_util/util_snk_binary_reader.h"
 #include "quorvex_util/util_snk_binary_writer.h"
@@ -75,7 +77,26 @@ qvx_CUtilPtr<qvx_CUtilSnkChunk> qvx_CUtilSnkWork::ReadStream(qvx_CUtilMsgHandler
   if (stream->IsFailed()) return nullptr;
   int size = 0;
   const char *content = stream->GetMemContent(&size);
-  if (content) return ReadMem(handler, stream->GetName(), content, size, keepPartial, formatCode);
+  if (content) {
+    // A file of the thread's read cache: its tree is read once per detection, and every later
+    // read answers it with what the first reported.
+    qvx_CUtilFileReadEntry *cached = qvx_CUtilFileReadCacheAccess::FindByData(content);
+    if (!cached) return ReadMem(handler, stream->GetName(), content, size, keepPartial, formatCode);
+    qvx_CUtilPtr<qvx_CUtilSnkChunk> tree;
+    if (cached->ServeTree(handler, stream->GetName(), keepPartial, formatCode, tree)) return tree;
+    if (!cached->CanKeepTree()) return ReadMem(handler, stream->GetName(), content, size, keepPartial, formatCode);
+    qvx_CUtilArray<qvx_CUtilMsgTap::Heard> heard;
+    int format = qvx_UtilSnkFormatText;
+    bool complete;
+    {
+      qvx_CUtilMsgTap tap(heard);
+      tree = ReadMem(handler, stream->GetName(), content, size, keepPartial, &format);
+      complete = tap.IsComplete();
+    }
+    if (formatCode) *formatCode = format;
+    if (complete) cached->KeepTree(stream->GetName(), keepPartial, format, tree, heard);
+    return tree;
+  }
 
   qvx_CUtilStrBuf whole;
   char piece[16384];

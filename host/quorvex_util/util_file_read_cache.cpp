@@ -1,0 +1,123 @@
+#include "quorvex_util/util_file_read_cache.h"
+
+#include "quorvex_sys/sys_alloc.h"
+#include "quorvex_sys/sys_assert.h"
+#include "quorvex_util/util_file_read_entry.h"
+#include "quorvex_util/util_file_sys.h"
+
+namespace {
+thread_local qvx_CUtilFileReadCache *t_cache = nullptr;
+}  // namespace
+
+// qvx_CUtilFileReadCache
+
+qvx_CUtilFileReadCache::qvx_CUtilFileReadCache() noexcept
+    : m_outer(t_cache), m_first(nullptr), m_servedFiles(0), m_servedTrees(0) {
+  t_cache = this;
+}
+
+qvx_CUtilFileReadCache::~qvx_CUtilFileReadCache() {
+  QVX_ASSERT(t_cache == this);
+  t_cache = m_outer;
+  while (m_first) {
+    qvx_CUtilFileReadEntry *entry = m_first;
+    m_first = entry->m_next;
+    entry->m_next = nullptr;
+    entry->RefRelease();
+  }
+}
+
+// qvx_CUtilFileReadEntry
+
+qvx_CUtilFileReadEntry::qvx_CUtilFileReadEntry(const qvx_CUtilStr &sysPath, const qvx_CUtilFileIdent &ident,
+                                               char *data, int size) noexcept
+    : m_sysPath(sysPath),
+      m_ident(ident),
+      m_data(data),
+      m_size(size),
+      m_hasTree(false),
+      m_treeKeepPartial(false),
+      m_treeFormat(0),
+      m_next(nullptr) {}
+
+qvx_CUtilFileReadEntry::~qvx_CUtilFileReadEntry() { qvx_SysDeleteArrayFunc(m_data); }
+
+bool qvx_CUtilFileReadEntry::ServeTree(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &source, bool keepPartial,
+                                       int *formatCode, qvx_CUtilPtr<qvx_CUtilSnkChunk> &tree) {
+  if (!m_hasTree || m_treeKeepPartial != keepPartial || m_treeSource != source) return false;
+  qvx_CUtilFileReadCacheAccess::CountServedTree();
+  const qvx_CUtilMsgTap::Heard *heard = m_treeReports.GetData();
+  for (int i = 0; i < m_treeReports.GetCnt(); ++i) qvx_CUtilMsgHandler::ReportTo(handler, heard[i].severity, heard[i].msg);
+  if (formatCode) *formatCode = m_treeFormat;
+  tree = m_tree;
+  return true;
+}
+
+void qvx_CUtilFileReadEntry::KeepTree(const qvx_CUtilStr &source, bool keepPartial, int formatCode,
+                                      const qvx_CUtilPtr<qvx_CUtilSnkChunk> &tree,
+                                      qvx_CUtilArray<qvx_CUtilMsgTap::Heard> &heard) noexcept {
+  QVX_ASSERT(!m_hasTree);
+  m_hasTree = true;
+  m_treeSource = source;
+  m_treeKeepPartial = keepPartial;
+  m_treeFormat = formatCode;
+  m_tree = tree.Get();
+  // The array cannot be moved out; a copy of counted strings allocates only the block, and the
+  // reading that reported is rare (a broken document). Without the copy, no tree is served.
+  try {
+    m_treeReports = heard;
+  } catch (...) {
+    m_hasTree = false;
+    m_tree = nullptr;
+  }
+}
+
+// qvx_CUtilFileReadCacheAccess
+
+bool qvx_CUtilFileReadCacheAccess::IsOn() noexcept { return t_cache != nullptr; }
+
+qvx_CUtilFileReadEntry *qvx_CUtilFileReadCacheAccess::Serve(const qvx_CUtilStr &sysPath, std::int64_t limit) {
+  qvx_CUtilFileReadCache *cache = t_cache;
+  if (!cache) return nullptr;
+  qvx_CUtilFileReadEntry **link = &cache->m_first;
+  while (*link && (*link)->m_sysPath != sysPath) link = &(*link)->m_next;
+  qvx_CUtilFileReadEntry *entry = *link;
+  if (!entry) return nullptr;
+  qvx_CUtilFileIdent now;
+  int err = 0;
+  if (!qvx_CUtilFileSys::IdentAt(sysPath, &now, &err) || now != entry->m_ident) {
+    // Changed, gone or unreachable: the caller reads anew (and reports what it meets).
+    *link = entry->m_next;
+    entry->m_next = nullptr;
+    entry->RefRelease();
+    return nullptr;
+  }
+  if (entry->m_size > limit) return nullptr;
+  ++cache->m_servedFiles;
+  entry->RefAdd();
+  return entry;
+}
+
+qvx_CUtilFileReadEntry *qvx_CUtilFileReadCacheAccess::Keep(const qvx_CUtilStr &sysPath,
+                                                           const qvx_CUtilFileIdent &ident, char *data, int size) {
+  qvx_CUtilFileReadCache *cache = t_cache;
+  if (!cache || !ident.known) return nullptr;
+  qvx_CUtilFileReadEntry *entry = new qvx_CUtilFileReadEntry(sysPath, ident, data, size);
+  entry->m_next = cache->m_first;
+  cache->m_first = entry;
+  entry->RefAdd();  // the cache's
+  entry->RefAdd();  // the caller's
+  return entry;
+}
+
+qvx_CUtilFileReadEntry *qvx_CUtilFileReadCacheAccess::FindByData(const char *data) noexcept {
+  qvx_CUtilFileReadCache *cache = t_cache;
+  if (!cache || !data) return nullptr;
+  for (qvx_CUtilFileReadEntry *entry = cache->m_first; entry; entry = entry->m_next)
+    if (entry->m_data == data) return entry;
+  return nullptr;
+}
+
+void qvx_CUtilFileReadCacheAccess::CountServedTree() noexcept {
+  if (t_cache) ++t_cache->m_servedTrees;
+}
