@@ -16,6 +16,7 @@ struct qvx_CCliDetectArgs {
   std::string filesFrom;  // a list of paths after those given; "-": the standard input
   bool nul = false;       // the list and the output separate with zero bytes
   bool failUnclaimed = false;
+  int jobs = 0;  // files decided at once, each job on a thread with a session of its own; 0: one a core
   qvx_CCliWalkOptions walk;
 };
 int qvx_CliDetect(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args);

@@ -27,6 +27,8 @@ struct qvx_CCliContext {
   const qvx_CCliProject *project;
   bool jsonLines;
   bool quiet;  // no summary
+  // What the session was loaded with, for the sessions of detect's workers.
+  const qvx_CEditorSessionOptions *sessionOptions;
 };
 
 inline std::string qvx_CliStdOf(const qvx_CUtilStr &str) {

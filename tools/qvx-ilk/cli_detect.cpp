@@ -1,25 +1,29 @@
 // detect: the kind of every file under the given paths, as the editor's root ilk answers it;
 // with --all, every leaf kind that claims each file, the root's answer marked with '*'.
 //
-// The walk (walk/cli_walk.h) gives the files in order, each is decided here, and the writer
-// (output/cli_detect_out.h) prints it. A file that a kind's pattern took but that could not be
-// read stays unclaimed, as the module decides, and gets one warning on the error stream, located
-// where the reading failed, with the reason the module was silent about. The summary goes to the
-// error stream (none with --quiet): files, claimed per kind, unclaimed and unreadable, what the
-// walk skipped and why, the time of the scan and, apart, of loading the configuration.
+// The walk (walk/cli_walk.h) gives the files in order, each is decided (cli_detect_decide.h),
+// on this thread with -j 1 or on the workers of the parallel detection (parallel/), and the
+// tally here takes the decisions in the walk's order: it shows what was reported on the way,
+// counts the kinds and has the writer (output/cli_detect_out.h) print each file, so that the
+// output and the error stream are the same at every number of jobs. A file that a kind's
+// pattern took but that could not be read stays unclaimed and gets one warning on the error
+// stream. The summary goes to the error stream (none with --quiet): files, claimed per kind,
+// unclaimed and unreadable, what the walk skipped and why, the time of the scan and, apart, of
+// loading the configuration.
 
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli_commands.h"
+#include "cli_detect_decide.h"
 #include "output/cli_detect_out.h"
-#include "quorvex_gui_interf/gui_interf_ilk.h"
+#include "parallel/cli_detect_pool.h"
 #include "quorvex_util/util_msg.h"
-#include "quorvex_util/util_silent_msg_eval.h"
 #include "walk/cli_path_list.h"
 #include "walk/cli_walk.h"
 
@@ -31,58 +35,62 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 // A kind as the output shows it, and how many files it claimed.
 struct Kind {
-  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk;
   std::string desc;
   std::string icon;
   long long cnt;
 };
 
-class Detection {
+class Tally {
  public:
-  Detection(qvx_CCliContext &ctx, bool all) : m_ctx(ctx), m_all(all) {
-    m_ctx.session->CollectLeaves(m_leaves);
-    for (int i = 0; i < m_leaves.GetCnt(); ++i) KindOf(m_leaves.FetchAt(i));
+  Tally(qvx_CCliContext &ctx, const qvx_CCliDetectDecider &decider, const qvx_CCliDetectArgs &args)
+      : m_ctx(ctx),
+        m_all(args.all),
+        m_out(ctx.jsonLines ? qvx_ECliDetectFormat::JsonLines
+              : ctx.json    ? qvx_ECliDetectFormat::Json
+                            : qvx_ECliDetectFormat::Text,
+              args.all, args.nul),
+        m_start(Clock::now()),
+        m_lastProgress(m_start) {
+    for (int i = 0; i < decider.GetLeafCnt(); ++i)
+      m_kinds.push_back(Kind{decider.GetLeafDescs()[static_cast<std::size_t>(i)],
+                             decider.GetLeafIcons()[static_cast<std::size_t>(i)], 0});
+    m_leafCnt = decider.GetLeafCnt();
   }
 
-  // Decides entry into record, and warns when a kind could not read it.
-  void Decide(const qvx_CCliWalkEntry &entry, qvx_CCliDetectRecord &record) {
-    const qvx_CUtilStr path = qvx_CliStrOf(entry.rel);
-    record.shown = entry.shown;
-    record.claims.clear();
-    record.readError.clear();
-    Kind *answer;
-    qvx_CUtilMsg reason;
-    bool unread = false;
-    {
-      qvx_CUtilSilencedKeeper keeper;
-      answer = Detect(m_ctx.session->GetRoot(), path, entry.shown);
-      if (!answer && keeper.HasKept()) {
-        reason = keeper.GetMsg();
-        unread = true;
-      }
-    }
-    if (m_all)
-      for (int i = 0; i < m_leaves.GetCnt(); ++i)
-        if (Kind *claim = Detect(m_leaves.FetchAt(i), path, entry.shown)) record.claims.push_back(&claim->desc);
-    if (unread) {
-      record.readError = Warn(entry, reason, true);
-    } else if (!entry.brokenLink.empty()) {
-      qvx_CUtilMsg msg("tools/qvx-ilk/cli_detect.broken_link", "The symbolic link leads to nothing: [1].");
-      msg.AddInfo(entry.rel.c_str());
-      msg.AddInfo(entry.brokenLink.c_str());
-      record.readError = Warn(entry, msg, false);
-      unread = !answer;
-    }
-    if (answer) {
-      ++answer->cnt;
-      record.kind = &answer->desc;
-      record.icon = &answer->icon;
+  // Shows what was reported before the file's line (the walk's reports, the file's, its read
+  // warning), counts the file and prints it; false once the output has failed, which ends the
+  // scan (the failure is reported at the end).
+  bool Take(const qvx_CCliWalkEntry &entry, const std::vector<qvx_CCliHeldReport> &reports,
+            const qvx_CCliDetectDecision &decision) {
+    for (const qvx_CCliHeldReport &report : reports) report.ReportTo(m_ctx.handler);
+    // Each names its own file: shown, but not remembered for repeats, so that a scan of many
+    // unreadable files holds nothing for them.
+    if (decision.warned) m_ctx.handler->ReportUnique(decision.warning.severity, decision.warning.ToMsg());
+    m_record.shown = entry.shown;
+    m_record.claims.clear();
+    for (int claim : decision.claims) m_record.claims.push_back(&m_kinds[static_cast<std::size_t>(claim)].desc);
+    m_record.readError = decision.readError;
+    Kind *kind = KindOf(decision);
+    if (kind) {
+      ++kind->cnt;
+      m_record.kind = &kind->desc;
+      m_record.icon = &kind->icon;
     } else {
-      record.kind = nullptr;
-      record.icon = nullptr;
-      if (unread) ++m_unreadCnt;
+      m_record.kind = nullptr;
+      m_record.icon = nullptr;
+      if (decision.unread) ++m_unreadCnt;
     }
     ++m_fileCnt;
+    if (!m_out.Write(m_record)) return false;
+    ShowProgress();
+    return true;
+  }
+
+  // Ends the output; false when it failed.
+  bool Finish() {
+    m_out.Finish();
+    m_ctx.handler->ClearProgress();
+    return !m_out.IsFailed();
   }
 
   long long GetFileCnt() const { return m_fileCnt; }
@@ -92,7 +100,8 @@ class Detection {
     return claimed;
   }
 
-  void PrintSummary(double seconds, const qvx_CCliWalkSkips &skips) const {
+  void PrintSummary(const qvx_CCliWalkSkips &skips) const {
+    const double seconds = SecondsSince(m_start);
     const long long claimed = GetClaimedCnt();
     const long long unclaimed = m_fileCnt - claimed;
     const int width = static_cast<int>(std::to_string(m_fileCnt).size());
@@ -110,38 +119,23 @@ class Detection {
   }
 
  private:
-  Kind *KindOf(qvx_CGuiInterfIlk *ilk) {
-    for (Kind &kind : m_kinds)
-      if (kind.ilk.Get() == ilk) return &kind;
-    qvx_CUtilStr icon, iconInfo;
-    ilk->GetIcon(icon, iconInfo);
-    m_kinds.push_back(Kind{qvx_CUtilPtr<qvx_CGuiInterfIlk>(ilk), qvx_CliStdOf(ilk->GetDesc()), qvx_CliStdOf(icon), 0});
+  // The leaves in the root's order, then any other kind that answered, by its description and
+  // icon; a deque, so that the pointers handed out stay valid as kinds are added.
+  Kind *KindOf(const qvx_CCliDetectDecision &decision) {
+    if (decision.kind >= 0) return &m_kinds[static_cast<std::size_t>(decision.kind)];
+    if (decision.kind != qvx_CliDetectOtherKind) return nullptr;
+    for (std::size_t i = static_cast<std::size_t>(m_leafCnt); i < m_kinds.size(); ++i)
+      if (m_kinds[i].desc == decision.otherDesc && m_kinds[i].icon == decision.otherIcon) return &m_kinds[i];
+    m_kinds.push_back(Kind{decision.otherDesc, decision.otherIcon, 0});
     return &m_kinds.back();
   }
 
-  // The kind that ilk answers for path, or null. A message thrown on the way is reported, and
-  // the file counts as unclaimed: one bad file must not end the scan.
-  Kind *Detect(qvx_CGuiInterfIlk *ilk, const qvx_CUtilStr &path, const std::string &shown) {
-    try {
-      const qvx_CUtilPtr<qvx_CGuiInterfIlk> answer = ilk->DetectByPath(path);
-      return answer ? KindOf(answer.Get()) : nullptr;
-    } catch (const qvx_CUtilMsg &msg) {
-      qvx_CliReport(m_ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_detect.detection_failed",
-                    "Detection stopped on this file: [1]", shown, qvx_CliStdOf(msg.FormatReport(qvx_UtilMsgSevError)));
-      return nullptr;
-    }
-  }
-
-  // Shows why the file could not be read, located as the user wrote the path, and answers the
-  // report as shown. unclaimed: the reason is why no kind claims the file.
-  std::string Warn(const qvx_CCliWalkEntry &entry, const qvx_CUtilMsg &reason, bool unclaimed) {
-    qvx_CUtilMsg msg(reason.m_ident.IsEmpty() ? "tools/qvx-ilk/cli_detect.unreadable" : reason.m_ident.GetStr(),
-                     unclaimed ? "No kind claims this file, since it could not be read: [1]" : "[1]");
-    msg.AddInfo(qvx_CliStrOf(qvx_CliRelocated(qvx_CliStdOf(reason.GetLocation()), entry.rel, entry.shown)));
-    msg.AddInfo(reason.m_text.IsEmpty() ? qvx_CUtilStr("the reason was lost for want of memory")
-                                        : reason.FormatText());
-    qvx_CUtilMsgHandler::ReportTo(m_ctx.handler, qvx_UtilMsgSevWarning, msg);
-    return qvx_CliStdOf(msg.FormatReport(qvx_UtilMsgSevWarning));
+  void ShowProgress() {
+    if ((m_fileCnt & 255) != 0 || !m_ctx.handler->CanShowProgress()) return;
+    const Clock::time_point now = Clock::now();
+    if (now - m_start < std::chrono::milliseconds(500) || now - m_lastProgress < std::chrono::milliseconds(200)) return;
+    m_lastProgress = now;
+    m_ctx.handler->ShowProgress("detect: " + std::to_string(m_fileCnt) + " files...");
   }
 
   static std::string SkipsText(const qvx_CCliWalkSkips &skips) {
@@ -163,20 +157,35 @@ class Detection {
 
   qvx_CCliContext &m_ctx;
   bool m_all;
-  qvx_CUtilPtrArray<qvx_CGuiInterfIlk> m_leaves;
-  // The leaves in the root's order, then any other kind that answered; a deque, so that the
-  // pointers handed out stay valid as kinds are added.
+  qvx_CCliDetectOut m_out;
   std::deque<Kind> m_kinds;
+  int m_leafCnt;
+  qvx_CCliDetectRecord m_record;
   long long m_fileCnt = 0;
   long long m_unreadCnt = 0;
+  Clock::time_point m_start;
+  Clock::time_point m_lastProgress;
 };
 
-void ShowProgress(qvx_CCliContext &ctx, long long cnt, Clock::time_point start, Clock::time_point &last) {
-  if ((cnt & 255) != 0 || !ctx.handler->CanShowProgress()) return;
-  const Clock::time_point now = Clock::now();
-  if (now - start < std::chrono::milliseconds(500) || now - last < std::chrono::milliseconds(200)) return;
-  last = now;
-  ctx.handler->ShowProgress("detect: " + std::to_string(cnt) + " files...");
+// Walks the command's paths with reports to handler, handing each file to push until it
+// answers false.
+qvx_CCliWalkSkips Walk(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args, qvx_CUtilMsgHandler *handler,
+                       const std::function<bool(const qvx_CCliWalkEntry &)> &push) {
+  std::unique_ptr<qvx_CCliPathList> list;
+  if (!args.filesFrom.empty()) list.reset(new qvx_CCliPathList(handler, args.filesFrom, args.nul));
+  std::size_t argIndex = 0;
+  const qvx_TCliPathSource source = [&](std::string &path) {
+    if (argIndex < args.paths.size()) {
+      path = args.paths[argIndex++];
+      return true;
+    }
+    return list && list->Next(path);
+  };
+  qvx_CCliWalk walk(handler, *ctx.project, args.walk, source);
+  qvx_CCliWalkEntry entry;
+  while (walk.Next(entry))
+    if (!push(entry)) break;
+  return walk.GetSkips();
 }
 
 }  // namespace
@@ -188,36 +197,39 @@ std::string qvx_CliRelocated(const std::string &location, const std::string &rel
 }
 
 int qvx_CliDetect(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args) {
-  std::unique_ptr<qvx_CCliPathList> list;
-  if (!args.filesFrom.empty()) list.reset(new qvx_CCliPathList(ctx.handler, args.filesFrom, args.nul));
-  std::size_t argIndex = 0;
-  const qvx_TCliPathSource source = [&](std::string &path) {
-    if (argIndex < args.paths.size()) {
-      path = args.paths[argIndex++];
-      return true;
-    }
-    return list && list->Next(path);
-  };
-  qvx_CCliWalk walk(ctx.handler, *ctx.project, args.walk, source);
-  const qvx_ECliDetectFormat format = ctx.jsonLines ? qvx_ECliDetectFormat::JsonLines
-                                      : ctx.json     ? qvx_ECliDetectFormat::Json
-                                                     : qvx_ECliDetectFormat::Text;
-  qvx_CCliDetectOut out(format, args.all, args.nul);
-  Detection detection(ctx, args.all);
-
-  const Clock::time_point start = Clock::now();
-  Clock::time_point lastProgress = start;
-  qvx_CCliWalkEntry entry;
-  qvx_CCliDetectRecord record;
-  while (walk.Next(entry)) {
-    detection.Decide(entry, record);
-    // Output that goes nowhere ends the scan; the failure is reported at the end.
-    if (!out.Write(record)) break;
-    ShowProgress(ctx, detection.GetFileCnt(), start, lastProgress);
+  // A scan of a million files keeps no report: the handler counts them, and prints each once.
+  ctx.handler->SetKeepingRecords(false);
+  qvx_CCliDetectDecider decider(*ctx.session, args.all);
+  Tally tally(ctx, decider, args);
+  const int jobs = args.jobs > 0 ? args.jobs : qvx_CliCoreCnt();
+  qvx_CCliWalkSkips skips;
+  if (jobs == 1) {
+    const std::vector<qvx_CCliHeldReport> none;
+    qvx_CCliDetectDecision decision;
+    skips = Walk(ctx, args, ctx.handler, [&](const qvx_CCliWalkEntry &entry) {
+      decider.Decide(entry, decision);
+      return tally.Take(entry, none, decision);
+    });
+  } else {
+    qvx_CCliDetectPoolSetup setup;
+    setup.cfgPath = ctx.session->GetCfgPath();
+    setup.options = *ctx.sessionOptions;
+    setup.options.projectRoot = ctx.session->GetProjectRoot();
+    setup.all = args.all;
+    setup.jobs = jobs;
+    setup.leafDescs = decider.GetLeafDescs();
+    skips = qvx_CliDetectOnWorkers(setup,
+        [&](qvx_CUtilMsgHandler *handler, const std::function<bool(const qvx_CCliWalkEntry &)> &push) {
+          return Walk(ctx, args, handler, push);
+        },
+        [&](const qvx_CCliWalkEntry &entry, const std::vector<qvx_CCliHeldReport> &reports,
+            const qvx_CCliDetectDecision &decision) { return tally.Take(entry, reports, decision); },
+        [&](const std::vector<qvx_CCliHeldReport> &reports) {
+          for (const qvx_CCliHeldReport &report : reports) report.ReportTo(ctx.handler);
+        });
   }
-  out.Finish();
-  ctx.handler->ClearProgress();
-  if (!ctx.quiet && !out.IsFailed()) detection.PrintSummary(SecondsSince(start), walk.GetSkips());
-  if (args.failUnclaimed && detection.GetClaimedCnt() < detection.GetFileCnt()) return qvx_CliExitFailed;
+  const bool written = tally.Finish();
+  if (!ctx.quiet && written) tally.PrintSummary(skips);
+  if (args.failUnclaimed && tally.GetClaimedCnt() < tally.GetFileCnt()) return qvx_CliExitFailed;
   return qvx_CliExitOk;
 }

@@ -107,7 +107,7 @@ int Run(const GlobalArgs &global, const CommandArgs &args) {
       const qvx_CCliProject project(session.GetProjectRoot());
       qvx_CCliContext ctx{cfgPath, &session, handler.Get(), global.json,
                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                          &project, global.jsonLines, global.quiet};
+                          &project, global.jsonLines, global.quiet, &options};
       if (check) {
         status = qvx_CliCheck(ctx, loaded, args.check);
       } else if (!loaded || qvx_CliErrorCnt(ctx) > 0) {
@@ -193,6 +193,11 @@ int main(int argc, char **argv) {
   detect->add_flag("-0,--null", args.detect.nul,
                    "Paths in the --files-from list end with a zero byte, and so do the output's fields");
   detect->add_flag("--fail-unclaimed", args.detect.failUnclaimed, "Exit 1 when a file is unclaimed");
+  detect->add_option("-j,--jobs", args.detect.jobs,
+                     "Files decided at once, each job on a thread with a session of its own (default: one a core; "
+                     "1: on the program's own thread); the output is the same at every number")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("N");
   detect->callback([&args] { args.command = Command::Detect; });
 
   CLI::App *list = app.add_subcommand(
