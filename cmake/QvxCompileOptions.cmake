@@ -21,6 +21,11 @@ if(QVX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(QVX_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Include roots: host/ for the host libraries ("quorvex_util/util_str.h"), the tree's top for the
 # module and the ground-floor templates ("gui/stdilk/...", "util/cont/util_array.h").
 set(QVX_HOST_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/host)

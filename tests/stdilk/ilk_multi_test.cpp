@@ -5,7 +5,10 @@
 #include <string>
 
 #include "qvx_test_editor.h"
+#include "qvx_test_files.h"
 #include "quorvex_gui_interf/gui_interf_node.h"
+#include "quorvex_util/util_file_faults.h"
+#include "quorvex_util/util_file_read_cache.h"
 
 namespace {
 
@@ -47,6 +50,47 @@ TEST_F(MultiIlk, FirstChildThatAnswersWinsNestedMultisInTheirPlace) {
   const Case cases[] = {{"a.png", "First"}, {"a.txt", "Nested"}, {"a.doc", "NestedDoc"}, {"a.bin", "Any"}};
   for (const Case &c : cases) EXPECT_EQ(DescOf(root.Get(), c.path), c.desc) << c.path;
   EXPECT_EQ(CollectedDescs(root.Get()), "First Nested NestedPng NestedDoc Last Any ");
+}
+
+std::string SnkChild(const char *desc, const char *shading) {
+  return std::string("{ ident = \"ilk_snk\" param = { desc = \"") + desc +
+         "\" path_pat = \"*.mat\" node_ident = \"node_generic\" node_param = {} cond_array = { field_path = "
+         "\"shading\" str_cond_pat = \"" + shading + "\" } } }";
+}
+
+// Two kinds of one family read the same file in one detection of the root: the second is served
+// the first one's read, unless the file changed in between; then it reads anew and decides on
+// what the file holds now.
+TEST_F(MultiIlk, TheSecondKindOfADetectionSeesAFileChangedAfterTheFirstRead) {
+  const qvx_CUtilPtr<qvx_CGuiInterfIlk> root =
+      editor.CreateIlk("ilk_multi", "child_array = " + SnkChild("Decal", "decal") + " " + SnkChild("Plain", "opaque"));
+  ASSERT_TRUE(root);
+  qvx_test::TempDir dir;
+  const std::string path = dir.Path("brick.mat");
+  struct Hook {
+    std::string path;
+    int opens = 0;
+    bool change = false;
+  } hook{path};
+  qvx_CUtilFileFaults faults;
+  faults.hook = [](qvx_EUtilFileFaultPoint point, void *context) {
+    Hook &h = *static_cast<Hook *>(context);
+    // Between the first kind's read and the second's, another program saves the file.
+    if (point == qvx_UtilFileFaultOpen && ++h.opens == 2 && h.change)
+      qvx_test::WriteFile(h.path, "shading = \"opaque\"  # saved meanwhile\n");
+  };
+  faults.hookContext = &hook;
+  const qvx_CUtilFileFaultScope scope(faults);
+  for (const bool change : {false, true}) {
+    ASSERT_TRUE(qvx_test::WriteFile(path, "shading = \"glossy\"\n"));
+    hook.opens = 0;
+    hook.change = change;
+    const qvx_CUtilFileReadCache cache;
+    EXPECT_EQ(DescOf(root.Get(), path.c_str()), change ? "Plain" : "-");
+    EXPECT_EQ(hook.opens, 2);
+    EXPECT_EQ(cache.GetServedFileCnt(), change ? 0 : 1);
+  }
+  EXPECT_TRUE(editor.Handler().GetRecords().empty());
 }
 
 TEST_F(MultiIlk, NeverAnswersItselfAndDescribesNothing) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "editor/node/editor_node.h"
 #include "editor/prop/editor_prop.h"
@@ -14,6 +15,7 @@
 #include "qvx_test_files.h"
 #include "quorvex_util/util_file.h"
 #include "quorvex_util/util_file_faults.h"
+#include "quorvex_util/util_file_read_cache.h"
 #include "quorvex_util/util_snk_work.h"
 
 namespace {
@@ -207,23 +209,29 @@ TEST_F(SnkIlk, BrokenFilesAreNotClaimedAndTheirErrorsReachNobody) {
       std::string("\x00\x01\x02\xff\xfe garbage", 14),    // binary garbage
       "x = " + deep,                                      // nested too deep
   };
-  ::testing::internal::CaptureStderr();
-  for (const std::string &cfg : kinds) {
-    qvx_CUtilPtr<qvx_CGuiInterfIlk> ilk = editor.CreateIlk("ilk_snk", cfg);
-    ASSERT_TRUE(ilk);
-    int serial = 0;
-    for (const std::string &bytes : cases) {
-      const std::string path = dir.Path("broken" + std::to_string(serial++) + ".mesh");
-      ASSERT_TRUE(qvx_test::WriteFile(path, bytes));
-      EXPECT_TRUE(ilk->DetectByPath(path.c_str()).IsNull()) << path << "\n" << cfg;
-    }
-    // Files that cannot be opened: none there, and a folder.
-    EXPECT_TRUE(ilk->DetectByPath(dir.Path("missing.mesh").c_str()).IsNull()) << cfg;
-    fs::create_directories(fs::u8path(dir.Path("folder.mesh")));
-    EXPECT_TRUE(ilk->DetectByPath(dir.Path("folder.mesh").c_str()).IsNull()) << cfg;
-    // The same kind claims what reads whole.
-    EXPECT_EQ(ilk->DetectByPath(dir.Path("whole.mesh").c_str()).Get(), ilk.Get()) << cfg;
+  std::vector<std::string> paths;
+  for (const std::string &bytes : cases) {
+    paths.push_back(dir.Path("broken" + std::to_string(paths.size()) + ".mesh"));
+    ASSERT_TRUE(qvx_test::WriteFile(paths.back(), bytes));
   }
+  // Files that cannot be opened: none there, and a folder.
+  paths.push_back(dir.Path("missing.mesh"));
+  fs::create_directories(fs::u8path(dir.Path("folder.mesh")));
+  paths.push_back(dir.Path("folder.mesh"));
+  ::testing::internal::CaptureStderr();
+  qvx_CUtilPtr<qvx_CGuiInterfIlk> ilks[] = {editor.CreateIlk("ilk_snk", kinds[0]), editor.CreateIlk("ilk_snk", kinds[1])};
+  ASSERT_TRUE(ilks[0] && ilks[1]);
+  for (const std::string &path : paths) {
+    for (const qvx_CUtilPtr<qvx_CGuiInterfIlk> &ilk : ilks) EXPECT_TRUE(ilk->DetectByPath(path.c_str()).IsNull()) << path;
+    // With the read cache of one detection, the second kind is served the first one's failed
+    // read, and must reject the file just the same.
+    const qvx_CUtilFileReadCache cache;
+    for (const qvx_CUtilPtr<qvx_CGuiInterfIlk> &ilk : ilks) EXPECT_TRUE(ilk->DetectByPath(path.c_str()).IsNull()) << path;
+    EXPECT_EQ(cache.GetServedTreeCnt(), path == paths[paths.size() - 1] || path == paths[paths.size() - 2] ? 0 : 1)
+        << path;
+  }
+  // The same kinds claim what reads whole.
+  for (const qvx_CUtilPtr<qvx_CGuiInterfIlk> &ilk : ilks) EXPECT_EQ(ilk->DetectByPath(dir.Path("whole.mesh").c_str()).Get(), ilk.Get());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(Records(), "");
 }
