@@ -22,7 +22,9 @@ if(QVX_SANITIZE)
 endif()
 
 if(QVX_SANITIZE_THREAD)
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # The sanitizer does not model fences (-Wtsan): the one fence, in the list of temporary files
+  # that a signal handler reads (util_file_tmp.cpp), is met by no thread of the tests it runs.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   add_link_options(-fsanitize=thread)
 endif()
 
