@@ -167,10 +167,10 @@ class Tally {
   Clock::time_point m_lastProgress;
 };
 
-// Walks the command's paths with reports to handler, handing each file to push until it
-// answers false.
+// Walks the command's paths with reports to handler (and folders entered ahead by helper, when
+// there is one), handing each file to push until it answers false.
 qvx_CCliWalkSkips Walk(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args, qvx_CUtilMsgHandler *handler,
-                       const std::function<bool(const qvx_CCliWalkEntry &)> &push) {
+                       qvx_CCliWalkHelper *helper, const std::function<bool(const qvx_CCliWalkEntry &)> &push) {
   std::unique_ptr<qvx_CCliPathList> list;
   if (!args.filesFrom.empty()) list.reset(new qvx_CCliPathList(handler, args.filesFrom, args.nul));
   std::size_t argIndex = 0;
@@ -181,7 +181,7 @@ qvx_CCliWalkSkips Walk(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args, qvx
     }
     return list && list->Next(path);
   };
-  qvx_CCliWalk walk(handler, *ctx.project, args.walk, source);
+  qvx_CCliWalk walk(handler, *ctx.project, args.walk, source, helper);
   qvx_CCliWalkEntry entry;
   while (walk.Next(entry))
     if (!push(entry)) break;
@@ -206,7 +206,7 @@ int qvx_CliDetect(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args) {
   if (jobs == 1) {
     const std::vector<qvx_CCliHeldReport> none;
     qvx_CCliDetectDecision decision;
-    skips = Walk(ctx, args, ctx.handler, [&](const qvx_CCliWalkEntry &entry) {
+    skips = Walk(ctx, args, ctx.handler, nullptr, [&](const qvx_CCliWalkEntry &entry) {
       decider.Decide(entry, decision);
       return tally.Take(entry, none, decision);
     });
@@ -219,9 +219,8 @@ int qvx_CliDetect(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args) {
     setup.jobs = jobs;
     setup.leafDescs = decider.GetLeafDescs();
     skips = qvx_CliDetectOnWorkers(setup,
-        [&](qvx_CUtilMsgHandler *handler, const std::function<bool(const qvx_CCliWalkEntry &)> &push) {
-          return Walk(ctx, args, handler, push);
-        },
+        [&](qvx_CUtilMsgHandler *handler, qvx_CCliWalkHelper *helper,
+            const std::function<bool(const qvx_CCliWalkEntry &)> &push) { return Walk(ctx, args, handler, helper, push); },
         [&](const qvx_CCliWalkEntry &entry, const std::vector<qvx_CCliHeldReport> &reports,
             const qvx_CCliDetectDecision &decision) { return tally.Take(entry, reports, decision); },
         [&](const std::vector<qvx_CCliHeldReport> &reports) {

@@ -1,9 +1,12 @@
 #include "parallel/cli_detect_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,19 +20,22 @@
 
 namespace {
 
-// Files in flight per job: enough that no worker waits for the walk or for the tally's turn.
+// Taking a lock that other threads want, and waking a thread, cost more than deciding a file, so
+// files move between the threads in batches:
+// - files in flight per job: enough that no worker waits for the walk or for the tally's turn;
 constexpr int kWindowPerJob = 64;
-// A worker more starts when this many files a worker wait for one.
-constexpr long long kBacklogPerWorker = 8;
-// The most files a worker takes at once: few enough that the tally, which takes the files in
-// order, need not wait long for the first of a batch.
-constexpr long long kBatchMax = 32;
-// Waking a thread costs more than deciding a file, so threads are woken for work in batches:
-// a sleeping worker when this many files wait, the walk when half the window is free. Files
-// that wait in fewer (the walk waiting for the next path of a list) are handed out by the
-// tally, which looks every millisecond while it waits.
-constexpr long long kWakeBatch = 64;
+// - the walk hands out the files it has found this many at a time, and wakes a sleeping worker
+//   for them (files that wait in fewer, while the walk waits for the next path of a list, are
+//   handed out by the tally, which looks every millisecond while it waits);
+constexpr long long kHandOut = 16;
 constexpr auto kTallyLook = std::chrono::milliseconds(1);
+// - a worker takes at most this many at once: few enough that the tally, which takes the files
+//   in order, need not wait long for the first of a batch;
+constexpr long long kBatchMax = 32;
+// - a worker more starts when this many files a worker wait;
+constexpr long long kBacklogPerWorker = 8;
+// - folders entered ahead of the walk and not yet reached by it, at most, a job.
+constexpr int kFoldersAheadPerJob = 4;
 
 struct Slot {
   qvx_CCliWalkEntry entry;
@@ -39,48 +45,47 @@ struct Slot {
   bool done = false;
 };
 
-class Pool {
+// The files have sequence numbers in the walk's order. Those below m_filled are in their slots;
+// below m_handedOut workers may take them; below m_taken they have; below m_merged the tally
+// has. A slot is the walk's from its merge to its hand-out, a worker's from its take to its done
+// mark, and the tally's from then to its merge: each party works on its slots without the lock,
+// and the counts, under the lock, pass them on.
+class Pool : public qvx_CCliWalkHelper {
  public:
   explicit Pool(const qvx_CCliDetectPoolSetup &setup)
-      : m_setup(setup), m_slots(static_cast<std::size_t>(kWindowPerJob) * static_cast<std::size_t>(setup.jobs)) {}
+      : m_setup(setup),
+        m_window(static_cast<long long>(kWindowPerJob) * setup.jobs),
+        m_slots(static_cast<std::size_t>(m_window)) {}
 
-  ~Pool() { StopAll(); }
+  ~Pool() override { StopAll(); }
+
+  // The walk's helper: the workers enter the folders the walk will enter before they take files.
+  void Expect(const std::vector<std::shared_ptr<qvx_CCliWalkJob>> &jobs) override {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_ahead.insert(m_ahead.begin(), jobs.begin(), jobs.end());
+    if (m_sleeping > 0) m_canTake.notify_one();
+  }
+
+  void Finish(const std::shared_ptr<qvx_CCliWalkJob> &job) override {
+    {
+      std::unique_lock<std::mutex> lock(m_lock);
+      const auto begun = m_begun.find(job.get());
+      if (begun != m_begun.end()) {
+        m_canFinish.wait(lock, [&begun] { return begun->second.done; });
+        m_begun.erase(begun);
+        return;
+      }
+      // Not begun: the walk runs it itself rather than wait for a worker.
+      const auto waiting = std::find(m_ahead.begin(), m_ahead.end(), job);
+      if (waiting != m_ahead.end()) m_ahead.erase(waiting);
+    }
+    job->Run();
+  }
 
   qvx_CCliWalkSkips Run(const qvx_TCliDetectWalk &walk, const qvx_TCliDetectTake &take,
                         const qvx_TCliDetectShow &show) {
     m_walker = std::thread([this, &walk] { WalkThread(walk); });
-    bool whole = true;
-    for (;;) {
-      std::unique_lock<std::mutex> lock(m_lock);
-      const auto ready = [this] {
-        return m_workerFailed || (m_merged < m_pushed && At(m_merged).done) || (m_walkEnded && m_merged == m_pushed);
-      };
-      m_tallyWaits = true;
-      while (!ready())
-        if (!m_canMerge.wait_for(lock, kTallyLook, ready) && m_taken < m_pushed && m_sleeping > 0)
-          m_canTake.notify_one();
-      m_tallyWaits = false;
-      if (m_workerFailed) {
-        whole = false;
-        break;
-      }
-      if (m_merged == m_pushed) break;
-      lock.unlock();
-      Slot &slot = At(m_merged);
-      if (slot.failure) {
-        StopAll();
-        std::rethrow_exception(slot.failure);
-      }
-      const bool more = take(slot.entry, slot.reports, slot.decision);
-      Clear(slot);
-      lock.lock();
-      ++m_merged;
-      if (m_walkWaits && m_pushed - m_merged <= static_cast<long long>(m_slots.size()) / 2) m_canPush.notify_one();
-      if (!more) {
-        whole = false;
-        break;
-      }
-    }
+    const bool whole = Tally(take);
     StopAll();
     if (m_workerFailed) show(m_workerFailure);
     if (m_walkFailure) std::rethrow_exception(m_walkFailure);
@@ -89,13 +94,61 @@ class Pool {
   }
 
  private:
-  Slot &At(long long seq) { return m_slots[static_cast<std::size_t>(seq % static_cast<long long>(m_slots.size()))]; }
+  Slot &At(long long seq) { return m_slots[static_cast<std::size_t>(seq % m_window)]; }
 
-  static void Clear(Slot &slot) {
-    slot.reports.clear();
-    slot.decision = qvx_CCliDetectDecision();
-    slot.failure = nullptr;
-    slot.done = false;
+  // Takes the files in order until the walk has ended and every file is taken (true), or take
+  // answers false or a worker fails (false).
+  bool Tally(const qvx_TCliDetectTake &take) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+      const auto ready = [this] {
+        return m_workerFailed || (m_merged < m_handedOut && At(m_merged).done) ||
+               (m_walkEnded && m_merged == m_handedOut);
+      };
+      while (!ready())
+        if (!m_canMerge.wait_for(lock, kTallyLook, ready)) HandOutWaiting();
+      if (m_workerFailed) return false;
+      if (m_merged == m_handedOut) return true;
+      long long cnt = 1;
+      while (m_merged + cnt < m_handedOut && At(m_merged + cnt).done) ++cnt;
+      lock.unlock();
+      bool more = true;
+      long long merged = 0;
+      while (merged < cnt && more) {
+        Slot &slot = At(m_merged + merged);
+        if (slot.failure) {
+          StopAll();
+          std::rethrow_exception(slot.failure);
+        }
+        more = take(slot.entry, slot.reports, slot.decision);
+        slot.reports.clear();
+        slot.decision = qvx_CCliDetectDecision();
+        slot.done = false;
+        ++merged;
+      }
+      lock.lock();
+      m_merged += merged;
+      if (m_walkWaits && m_filled - m_merged <= m_window / 2) m_canPush.notify_one();
+      if (!more) return false;
+    }
+  }
+
+  // With the lock held: hands out what the walk has found but not handed out (it may be waiting
+  // for the next path of a list).
+  void HandOutWaiting() {
+    const long long filled = m_filledSeen.load(std::memory_order_acquire);
+    if (filled > m_handedOut) HandOut(filled);
+  }
+
+  // With the lock held: files below upTo may be taken.
+  void HandOut(long long upTo) {
+    m_handedOut = std::max(m_handedOut, upTo);
+    const long long waiting = m_handedOut - m_taken;
+    if (m_started < m_setup.jobs && waiting > kBacklogPerWorker * m_started) {
+      ++m_started;
+      m_workers.emplace_back([this] { WorkerThread(); });
+    }
+    if (m_sleeping > 0 && waiting > 0) m_canTake.notify_one();
   }
 
   // Stops every thread and waits for them; the walk ends at its next file.
@@ -103,9 +156,11 @@ class Pool {
     {
       const std::lock_guard<std::mutex> lock(m_lock);
       m_stop = true;
+      m_stopping.store(true, std::memory_order_relaxed);
     }
     m_canPush.notify_all();
     m_canTake.notify_all();
+    m_canFinish.notify_all();
     if (m_walker.joinable()) m_walker.join();
     // The walk has ended, so no worker is started any more.
     for (std::thread &worker : m_workers)
@@ -120,12 +175,14 @@ class Pool {
       const qvx_CUtilPtr<qvx_CCliHoldingHandler> handler(new qvx_CCliHoldingHandler);
       handler->HoldIn(&pending);
       try {
-        skips = walk(handler.Get(), [this, &pending](const qvx_CCliWalkEntry &entry) { return Push(entry, pending); });
+        skips = walk(handler.Get(), this,
+                     [this, &pending](const qvx_CCliWalkEntry &entry) { return Push(entry, pending); });
       } catch (...) {
         failure = std::current_exception();
       }
     }
     const std::lock_guard<std::mutex> lock(m_lock);
+    HandOut(m_filled);
     m_skips = skips;
     m_walkFailure = failure;
     m_trailer = std::move(pending);
@@ -135,30 +192,25 @@ class Pool {
   }
 
   bool Push(const qvx_CCliWalkEntry &entry, std::vector<qvx_CCliHeldReport> &pending) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    if (!m_stop && m_pushed - m_merged == static_cast<long long>(m_slots.size())) {
-      // Everything is handed out before the walk sleeps.
-      m_canTake.notify_all();
-      m_walkWaits = true;
-      m_canPush.wait(lock, [this] { return m_stop || m_pushed - m_merged <= static_cast<long long>(m_slots.size()) / 2; });
-      m_walkWaits = false;
+    if (m_stopping.load(std::memory_order_relaxed)) return false;
+    if (m_filled == m_freeUntil || m_filled - m_handedOutByWalk >= kHandOut) {
+      std::unique_lock<std::mutex> lock(m_lock);
+      HandOut(m_filled);
+      m_handedOutByWalk = m_filled;
+      if (m_filled - m_merged == m_window) {
+        m_walkWaits = true;
+        m_canPush.wait(lock, [this] { return m_stop || m_filled - m_merged <= m_window / 2; });
+        m_walkWaits = false;
+      }
+      if (m_stop) return false;
+      m_freeUntil = m_merged + m_window;
     }
-    if (m_stop) return false;
-    Slot &slot = At(m_pushed);
-    lock.unlock();
-    // The slot is the walk's until it is pushed: the tally has given it back, and no worker
-    // takes it before.
+    Slot &slot = At(m_filled);
     slot.entry = entry;
     slot.reports.swap(pending);
     pending.clear();
-    lock.lock();
-    ++m_pushed;
-    const long long waiting = m_pushed - m_taken;
-    if (m_started < m_setup.jobs && waiting > kBacklogPerWorker * m_started) {
-      ++m_started;
-      m_workers.emplace_back([this] { WorkerThread(); });
-    }
-    if (m_sleeping > 0 && waiting >= kWakeBatch) m_canTake.notify_one();
+    ++m_filled;
+    m_filledSeen.store(m_filled, std::memory_order_release);
     return true;
   }
 
@@ -188,20 +240,45 @@ class Pool {
     }
   }
 
+  bool CanRunAhead() const {
+    return !m_ahead.empty() && static_cast<int>(m_begun.size()) < kFoldersAheadPerJob * m_setup.jobs;
+  }
+
+  // With the lock held: runs the walk's next job without the lock.
+  void RunAhead(std::unique_lock<std::mutex> &lock) {
+    const std::shared_ptr<qvx_CCliWalkJob> job = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    Begun &begun = m_begun[job.get()];
+    begun.job = job;
+    lock.unlock();
+    job->Run();
+    lock.lock();
+    begun.done = true;
+    m_canFinish.notify_all();
+  }
+
   void Work(qvx_CCliDetectDecider &decider, qvx_CCliHoldingHandler &handler) {
+    std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
-      long long first, cnt;
-      {
-        std::unique_lock<std::mutex> lock(m_lock);
-        ++m_sleeping;
-        m_canTake.wait(lock, [this] { return m_stop || m_taken < m_pushed || m_walkEnded; });
-        --m_sleeping;
-        if (m_stop || m_taken == m_pushed) return;
-        const long long waiting = m_pushed - m_taken;
-        cnt = std::min(kBatchMax, std::max(1LL, waiting / (m_started - m_sleeping)));
-        first = m_taken;
-        m_taken += cnt;
+      ++m_sleeping;
+      m_canTake.wait(lock, [this] { return m_stop || CanRunAhead() || m_taken < m_handedOut || m_walkEnded; });
+      --m_sleeping;
+      if (m_stop) return;
+      if (CanRunAhead()) {
+        RunAhead(lock);
+        continue;
       }
+      if (m_taken == m_handedOut) {
+        if (m_walkEnded) return;
+        continue;
+      }
+      const long long waiting = m_handedOut - m_taken;
+      const long long cnt = std::min(kBatchMax, std::max(1LL, waiting / (m_started - m_sleeping)));
+      const long long first = m_taken;
+      m_taken += cnt;
+      // More waiting than this worker takes: another may take them.
+      if (m_sleeping > 0 && waiting > cnt) m_canTake.notify_one();
+      lock.unlock();
       for (long long seq = first; seq < first + cnt; ++seq) {
         Slot &slot = At(seq);
         handler.HoldIn(&slot.reports);
@@ -212,9 +289,9 @@ class Pool {
         }
         handler.HoldIn(nullptr);
       }
-      const std::lock_guard<std::mutex> lock(m_lock);
+      lock.lock();
       for (long long seq = first; seq < first + cnt; ++seq) At(seq).done = true;
-      if (m_tallyWaits && m_merged >= first && m_merged < first + cnt) m_canMerge.notify_one();
+      if (m_merged >= first && m_merged < first + cnt) m_canMerge.notify_one();
     }
   }
 
@@ -229,34 +306,53 @@ class Pool {
     if (m_workerFailed) return;
     m_workerFailed = true;
     m_stop = true;
+    m_stopping.store(true, std::memory_order_relaxed);
     for (const qvx_CCliHeldReport &report : reports)
       if (report.severity >= qvx_UtilMsgSevError) m_workerFailure.push_back(report);
     m_workerFailure.push_back(qvx_CCliHeldReport::Of(qvx_UtilMsgSevError, msg));
     m_canPush.notify_all();
     m_canTake.notify_all();
+    m_canFinish.notify_all();
     m_canMerge.notify_one();
   }
 
   const qvx_CCliDetectPoolSetup &m_setup;
+  const long long m_window;
   std::vector<Slot> m_slots;
   std::thread m_walker;
   std::vector<std::thread> m_workers;
 
+  // The walk's own: files in their slots, those it has handed out, and how far it may fill
+  // before it looks at the tally's count again.
+  long long m_filled = 0;
+  long long m_handedOutByWalk = 0;
+  long long m_freeUntil = 0;
+  // m_filled as the tally may read it, to hand out what the walk has not.
+  std::atomic<long long> m_filledSeen{0};
+  std::atomic<bool> m_stopping{false};
+
   std::mutex m_lock;
   std::condition_variable m_canPush;   // the walk waits for room in the window
-  std::condition_variable m_canTake;   // workers wait for files
+  std::condition_variable m_canTake;   // workers wait for files and folders to list
   std::condition_variable m_canMerge;  // the tally waits for the next file's decision
-  // Sequence numbers of the files: pushed by the walk, taken by workers, merged by the tally.
-  long long m_pushed = 0;
+  std::condition_variable m_canFinish;  // the walk waits for a job of its own that a worker runs
+  long long m_handedOut = 0;
   long long m_taken = 0;
   long long m_merged = 0;
   int m_started = 0;
-  int m_sleeping = 0;  // workers waiting for files
+  int m_sleeping = 0;  // workers waiting
   bool m_walkWaits = false;
-  bool m_tallyWaits = false;
   bool m_stop = false;
   bool m_walkEnded = false;
   bool m_workerFailed = false;
+  // The walk's jobs to run ahead, in the order it takes them; those begun, held until the walk
+  // takes them (so that no other job is ever taken for one of them), and whether done.
+  struct Begun {
+    std::shared_ptr<qvx_CCliWalkJob> job;
+    bool done = false;
+  };
+  std::deque<std::shared_ptr<qvx_CCliWalkJob>> m_ahead;
+  std::map<const qvx_CCliWalkJob *, Begun> m_begun;
   std::vector<qvx_CCliHeldReport> m_workerFailure;
   std::exception_ptr m_walkFailure;
   std::vector<qvx_CCliHeldReport> m_trailer;

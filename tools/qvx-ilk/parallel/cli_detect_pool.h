@@ -13,8 +13,11 @@
 // is thrown again on the calling thread where that file's turn comes, once every thread has
 // stopped.
 //
+// The workers also enter the folders that the walk is about to enter (walk/cli_walk_ahead.h),
+// before they take files, so that the walk itself does little more than hand out the files.
+//
 // Memory stays flat: at most a window of files (a few dozen a worker) lies between the walk and
-// `take`, and the walk waits while it is full. Workers start as files come, so a short list does
+// `take`, and the walk waits while it is full; a few folders a worker are entered ahead. Workers start as files come, so a short list does
 // not load a session for every core. `take` answering false (the output failed) ends the scan.
 //
 //   qvx_CCliWalkSkips skips = qvx_CliDetectOnWorkers(setup, walk, take, show);
@@ -37,9 +40,10 @@ struct qvx_CCliDetectPoolSetup {
   std::vector<std::string> leafDescs;  // the program's session's, which every worker must share
 };
 
-// Walks every file, reporting to handler, and hands each to push until push answers false.
-using qvx_TCliDetectWalk = std::function<qvx_CCliWalkSkips(
-    qvx_CUtilMsgHandler *handler, const std::function<bool(const qvx_CCliWalkEntry &)> &push)>;
+// Walks every file, reporting to handler and entering folders ahead through helper, and hands
+// each file to push until push answers false.
+using qvx_TCliDetectWalk = std::function<qvx_CCliWalkSkips(qvx_CUtilMsgHandler *handler, qvx_CCliWalkHelper *helper,
+                                                           const std::function<bool(const qvx_CCliWalkEntry &)> &push)>;
 using qvx_TCliDetectTake = std::function<bool(const qvx_CCliWalkEntry &entry,
                                               const std::vector<qvx_CCliHeldReport> &reports,
                                               const qvx_CCliDetectDecision &decision)>;

@@ -8,6 +8,7 @@
 
 #include "quorvex_util/util_msg.h"
 #include "walk/cli_ignore.h"
+#include "walk/cli_listing.h"
 
 namespace {
 
@@ -49,6 +50,34 @@ struct RuleSet {
   qvx_CCliIgnoreRules rules;
 };
 
+// The rules that hold in a folder, the outermost first; shared, unchanged, by the folders below.
+using RuleChain = std::vector<std::shared_ptr<const RuleSet>>;
+
+// A report that the walk makes when it gets to the folder that caused it.
+struct Pending {
+  int severity;
+  const char *ident;
+  const char *text;
+  std::string path;
+  std::string fill;
+};
+
+// Reads the ignore file at path, if there is one, onto chain as rules for entries under folder;
+// a file that exists but cannot be read is a warning in pending.
+void PushRules(RuleChain &chain, const std::string &folder, const std::string &path, std::vector<Pending> &pending) {
+  std::ifstream stream(fs::u8path(path), std::ios::binary);
+  if (!stream) return;
+  const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  if (stream.bad()) {
+    pending.push_back(Pending{qvx_UtilMsgSevWarning, "tools/qvx-ilk/walk/cli_walk.cannot_read_ignore",
+                              "The ignore file cannot be read, so its rules are not honoured.", path, std::string()});
+    return;
+  }
+  const std::shared_ptr<RuleSet> set(new RuleSet{folder.size() + (folder.back() == '/' ? 0 : 1), qvx_CCliIgnoreRules()});
+  set->rules.AddLines(text);
+  if (!set->rules.IsEmpty()) chain.push_back(set);
+}
+
 struct Item {
   enum Kind { File, Folder, LinkedFolder };
   std::string name;
@@ -56,51 +85,163 @@ struct Item {
   std::string brokenLink;
 };
 
-struct Frame {
-  std::string shown, rel, abs, canon;
-  std::vector<Item> items;
-  std::size_t next = 0;
-  std::size_t rulesBefore = 0;
-  bool inGit = false;
+// What the walk holds for all its folders alike.
+struct Shared {
+  qvx_CCliWalkOptions options;
+  qvx_CCliIgnoreRules excludes;
 };
+
+// The walk's work on entering one folder: list it, read its ignore files, keep the entries the
+// walk takes, and make the jobs of the subfolders among them. Runs once, on any thread.
+class EnterJob : public qvx_CCliWalkJob {
+ public:
+  EnterJob(const Shared &shared, std::string shown, std::string rel, std::string abs, std::string canon, bool inGit,
+           RuleChain rules)
+      : shared(shared),
+        shown(std::move(shown)),
+        rel(std::move(rel)),
+        abs(std::move(abs)),
+        canon(std::move(canon)),
+        inGit(inGit),
+        rules(std::move(rules)) {}
+
+  void Run() override {
+    const qvx_CCliWalkOptions &options = shared.options;
+    const qvx_CCliListing listing = qvx_CliListFolder(abs);
+    if (listing.failed) {
+      pending.push_back(Pending{qvx_UtilMsgSevError, "tools/qvx-ilk/walk/cli_walk.cannot_list",
+                                "The folder cannot be listed: [1].", shown, listing.error});
+      return;
+    }
+    entered = true;
+    if (listing.hasGit) inGit = true;
+    if (!options.noIgnore) {
+      if (inGit && listing.hasGitignore) PushRules(rules, abs, Joined(abs, ".gitignore"), pending);
+      if (listing.hasIgnore) PushRules(rules, abs, Joined(abs, ".ignore"), pending);
+    }
+    std::string entryPath;
+    for (const qvx_CCliListedEntry &entry : listing.entries) {
+      Item item{entry.name, Item::File, entry.brokenLink};
+      if (IsVcsFolder(item.name)) {
+        ++skips.vcs;
+        continue;
+      }
+      if (item.name[0] == '.' && !options.hidden) {
+        ++skips.hidden;
+        continue;
+      }
+      switch (entry.kind) {
+        case qvx_CCliListedEntry::LinkToFolder:
+          if (!options.follow) {
+            ++skips.linkedFolders;
+            continue;
+          }
+          item.kind = Item::LinkedFolder;
+          break;
+        case qvx_CCliListedEntry::Special:
+          ++skips.special;
+          continue;
+        case qvx_CCliListedEntry::Folder:
+          item.kind = Item::Folder;
+          break;
+        case qvx_CCliListedEntry::File:
+        case qvx_CCliListedEntry::BrokenLink:
+          break;
+      }
+      const bool isFolder = item.kind != Item::File;
+      if (!shared.excludes.IsEmpty()) {
+        const std::string entryRel = rel.empty() ? item.name : rel + "/" + item.name;
+        if (shared.excludes.Decide(entryRel.data(), entryRel.size(), item.name.data(), item.name.size(), isFolder) ==
+            qvx_ECliIgnoreVerdict::Ignored) {
+          ++skips.excluded;
+          continue;
+        }
+      }
+      if (!rules.empty()) {
+        entryPath.assign(abs);
+        if (entryPath.back() != '/') entryPath += '/';
+        entryPath += item.name;
+        if (IsIgnored(entryPath, item.name, isFolder)) {
+          ++skips.ignored;
+          continue;
+        }
+      }
+      // A link to a folder is entered only once the walk has checked it for a loop.
+      if (item.kind == Item::Folder)
+        subJobs.push_back(std::make_shared<EnterJob>(shared, Joined(shown, item.name),
+                                                     rel.empty() ? item.name : rel + "/" + item.name,
+                                                     Joined(abs, item.name),
+                                                     options.follow ? Joined(canon, item.name) : std::string(), inGit,
+                                                     rules));
+      items.push_back(std::move(item));
+    }
+  }
+
+  const Shared &shared;
+  const std::string shown, rel, abs, canon;
+  // The folder's own: whether it lies in a git work tree, and its rules (those above, then its
+  // own ignore files), once run.
+  bool inGit;
+  RuleChain rules;
+
+  // What running found: whether the folder was listed, the entries kept, in order, and the jobs
+  // of the plain folders among them, in the same order; the skips; the reports to make.
+  bool entered = false;
+  std::vector<Item> items;
+  std::vector<std::shared_ptr<EnterJob>> subJobs;
+  qvx_CCliWalkSkips skips;
+  std::vector<Pending> pending;
+
+ private:
+  bool IsIgnored(const std::string &path, const std::string &name, bool isFolder) const {
+    for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
+      const qvx_ECliIgnoreVerdict verdict = (*it)->rules.Decide(path.data() + (*it)->pathStart,
+                                                                path.size() - (*it)->pathStart, name.data(),
+                                                                name.size(), isFolder);
+      if (verdict != qvx_ECliIgnoreVerdict::None) return verdict == qvx_ECliIgnoreVerdict::Ignored;
+    }
+    return false;
+  }
+};
+
+struct Frame {
+  std::shared_ptr<EnterJob> job;
+  std::size_t next = 0;
+  std::size_t nextSubJob = 0;
+};
+
+void AddSkips(qvx_CCliWalkSkips &to, const qvx_CCliWalkSkips &from) {
+  to.vcs += from.vcs;
+  to.hidden += from.hidden;
+  to.ignored += from.ignored;
+  to.excluded += from.excluded;
+  to.linkedFolders += from.linkedFolders;
+  to.loops += from.loops;
+  to.special += from.special;
+}
 
 }  // namespace
 
 struct qvx_CCliWalk::State {
   qvx_CUtilMsgHandler *handler;
+  qvx_CCliWalkHelper *helper;
   const qvx_CCliProject &project;
-  qvx_CCliWalkOptions options;
+  Shared shared;
   qvx_TCliPathSource source;
-  qvx_CCliIgnoreRules excludes;
   std::vector<Frame> frames;
-  std::vector<RuleSet> rules;
   qvx_CCliWalkSkips skips;
-  std::string scratch;
 
-  State(qvx_CUtilMsgHandler *h, const qvx_CCliProject &p, const qvx_CCliWalkOptions &o, qvx_TCliPathSource s)
-      : handler(h), project(p), options(o), source(std::move(s)) {
-    for (const std::string &glob : options.excludes) excludes.AddPattern(glob);
-  }
-
-  // Reads the ignore file at path, if there is one, as rules for entries under folder.
-  void PushRules(const std::string &folder, const std::string &path) {
-    std::ifstream stream(fs::u8path(path), std::ios::binary);
-    if (!stream) return;
-    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) {
-      Report(handler, qvx_UtilMsgSevWarning, "tools/qvx-ilk/walk/cli_walk.cannot_read_ignore",
-             "The ignore file cannot be read, so its rules are not honoured.", path);
-      return;
-    }
-    RuleSet set{folder.size() + (folder.back() == '/' ? 0 : 1), qvx_CCliIgnoreRules()};
-    set.rules.AddLines(text);
-    if (!set.rules.IsEmpty()) rules.push_back(std::move(set));
+  State(qvx_CUtilMsgHandler *h, qvx_CCliWalkHelper *w, const qvx_CCliProject &p, const qvx_CCliWalkOptions &o,
+        qvx_TCliPathSource s)
+      : handler(h), helper(w), project(p), source(std::move(s)) {
+    shared.options = o;
+    for (const std::string &glob : o.excludes) shared.excludes.AddPattern(glob);
   }
 
   // The rules of the folders above a given folder: from the git work tree's top (its
   // .git/info/exclude first), or outside a work tree from the project root, down to its parent.
   // Answers whether the folder lies in a git work tree.
-  bool PushAncestorRules(const std::string &abs) {
+  bool AncestorRules(const std::string &abs, RuleChain &chain) {
     std::vector<std::string> above;
     std::string top;
     for (std::string folder = abs; !folder.empty(); folder = ParentOf(folder)) {
@@ -111,7 +252,8 @@ struct qvx_CCliWalk::State {
       }
       if (folder != abs) above.push_back(folder);
     }
-    if (options.noIgnore) return !top.empty();
+    if (shared.options.noIgnore) return !top.empty();
+    std::vector<Pending> pending;
     if (top.empty()) {
       // Outside a work tree only the project's own folders count.
       const std::string &root = project.GetRoot();
@@ -121,111 +263,35 @@ struct qvx_CCliWalk::State {
                                  }),
                   above.end());
     } else {
-      PushRules(top, Joined(top, ".git/info/exclude"));
+      PushRules(chain, top, Joined(top, ".git/info/exclude"), pending);
       if (top != abs) above.push_back(top);
     }
     for (auto it = above.rbegin(); it != above.rend(); ++it) {
-      if (!top.empty()) PushRules(*it, Joined(*it, ".gitignore"));
-      PushRules(*it, Joined(*it, ".ignore"));
+      if (!top.empty()) PushRules(chain, *it, Joined(*it, ".gitignore"), pending);
+      PushRules(chain, *it, Joined(*it, ".ignore"), pending);
     }
+    Show(pending);
     return !top.empty();
   }
 
-  // folder joined with name, in a buffer kept for the next entry.
-  const std::string &EntryPath(const std::string &folder, const std::string &name) {
-    scratch.assign(folder);
-    if (scratch.back() != '/') scratch += '/';
-    scratch += name;
-    return scratch;
+  void Show(const std::vector<Pending> &pending) {
+    for (const Pending &report : pending)
+      Report(handler, report.severity, report.ident, report.text, report.path, report.fill);
   }
 
-  bool IsIgnored(const std::string &abs, const std::string &name, bool isFolder) const {
-    for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
-      const qvx_ECliIgnoreVerdict verdict = it->rules.Decide(abs.data() + it->pathStart, abs.size() - it->pathStart,
-                                                             name.data(), name.size(), isFolder);
-      if (verdict != qvx_ECliIgnoreVerdict::None) return verdict == qvx_ECliIgnoreVerdict::Ignored;
-    }
-    return false;
-  }
-
-  void Enter(const std::string &shown, const std::string &rel, const std::string &abs, bool inGit,
-             const std::string &canon) {
-    Frame frame;
-    frame.shown = shown;
-    frame.rel = rel;
-    frame.abs = abs;
-    frame.canon = canon;
-    frame.rulesBefore = rules.size();
-    std::vector<fs::directory_entry> listed;
-    std::error_code error;
-    fs::directory_iterator it(fs::u8path(abs), error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) listed.push_back(*it);
-    if (error) {
-      Report(handler, qvx_UtilMsgSevError, "tools/qvx-ilk/walk/cli_walk.cannot_list",
-             "The folder cannot be listed: [1].", shown, error.message());
-      return;
-    }
-    bool hasGitignore = false, hasIgnore = false;
-    for (const fs::directory_entry &entry : listed) {
-      const fs::path name = entry.path().filename();
-      if (name == ".git") inGit = true;
-      if (name == ".gitignore") hasGitignore = true;
-      if (name == ".ignore") hasIgnore = true;
-    }
-    frame.inGit = inGit;
-    if (!options.noIgnore) {
-      if (inGit && hasGitignore) PushRules(abs, Joined(abs, ".gitignore"));
-      if (hasIgnore) PushRules(abs, Joined(abs, ".ignore"));
-    }
-
-    for (const fs::directory_entry &entry : listed) {
-      Item item{entry.path().filename().u8string(), Item::File, std::string()};
-      if (IsVcsFolder(item.name)) {
-        ++skips.vcs;
-        continue;
-      }
-      if (item.name[0] == '.' && !options.hidden) {
-        ++skips.hidden;
-        continue;
-      }
-      std::error_code typeError;
-      if (entry.is_symlink(typeError)) {
-        const fs::file_status target = fs::status(entry.path(), typeError);
-        if (typeError) {
-          item.brokenLink = typeError.message();
-        } else if (fs::is_directory(target)) {
-          if (!options.follow) {
-            ++skips.linkedFolders;
-            continue;
-          }
-          item.kind = Item::LinkedFolder;
-        } else if (!fs::is_regular_file(target)) {
-          ++skips.special;
-          continue;
-        }
-      } else if (entry.is_directory(typeError)) {
-        item.kind = Item::Folder;
-      } else if (!entry.is_regular_file(typeError)) {
-        ++skips.special;
-        continue;
-      }
-      const bool isFolder = item.kind != Item::File;
-      if (!excludes.IsEmpty()) {
-        const std::string entryRel = rel.empty() ? item.name : rel + "/" + item.name;
-        if (excludes.Decide(entryRel.data(), entryRel.size(), item.name.data(), item.name.size(), isFolder) ==
-            qvx_ECliIgnoreVerdict::Ignored) {
-          ++skips.excluded;
-          continue;
-        }
-      }
-      if (!rules.empty() && IsIgnored(EntryPath(abs, item.name), item.name, isFolder)) {
-        ++skips.ignored;
-        continue;
-      }
-      frame.items.push_back(std::move(item));
-    }
-    std::sort(frame.items.begin(), frame.items.end(), [](const Item &a, const Item &b) { return a.name < b.name; });
-    frames.push_back(std::move(frame));
+  // Takes the folder's job (run ahead, or run now), reports what it met and, when it was listed,
+  // makes it the folder being walked and tells the helper its subfolders.
+  void Enter(const std::shared_ptr<EnterJob> &job) {
+    if (helper)
+      helper->Finish(job);
+    else
+      job->Run();
+    Show(job->pending);
+    if (!job->entered) return;
+    AddSkips(skips, job->skips);
+    frames.push_back(Frame{job});
+    if (helper && !job->subJobs.empty())
+      helper->Expect(std::vector<std::shared_ptr<qvx_CCliWalkJob>>(job->subJobs.begin(), job->subJobs.end()));
   }
 
   // Starts on a given path: a file is the entry (true), a folder is entered.
@@ -266,11 +332,10 @@ struct qvx_CCliWalk::State {
       return false;
     }
     const std::string abs = qvx_CliAbsGeneric(path);
-    const bool inGit = PushAncestorRules(abs);
-    Enter(path, rel, abs, inGit, options.follow ? Canonical(abs) : std::string());
-    // Rules of the folders above belong to this given path alone.
-    if (!frames.empty()) frames.back().rulesBefore = 0;
-    else rules.clear();
+    RuleChain rules;
+    const bool inGit = AncestorRules(abs, rules);
+    Enter(std::make_shared<EnterJob>(shared, path, rel, abs, shared.options.follow ? Canonical(abs) : std::string(),
+                                     inGit, std::move(rules)));
     return false;
   }
 
@@ -283,41 +348,45 @@ struct qvx_CCliWalk::State {
         continue;
       }
       Frame &frame = frames.back();
-      if (frame.next == frame.items.size()) {
-        rules.resize(frame.rulesBefore);
+      EnterJob &job = *frame.job;
+      if (frame.next == job.items.size()) {
         frames.pop_back();
         continue;
       }
-      Item &item = frame.items[frame.next++];
-      const std::string shown = Joined(frame.shown, item.name);
-      const std::string rel = frame.rel.empty() ? item.name : frame.rel + "/" + item.name;
+      Item &item = job.items[frame.next++];
       if (item.kind == Item::File) {
-        entry = qvx_CCliWalkEntry{shown, rel, std::move(item.brokenLink)};
+        entry.shown = Joined(job.shown, item.name);
+        entry.rel = job.rel.empty() ? item.name : job.rel + "/" + item.name;
+        entry.brokenLink = std::move(item.brokenLink);
         return true;
       }
-      const std::string abs = Joined(frame.abs, item.name);
-      std::string canon;
-      if (options.follow) {
-        canon = item.kind == Item::LinkedFolder ? Canonical(abs) : Joined(frame.canon, item.name);
-        if (item.kind == Item::LinkedFolder) {
-          const auto loop = std::find_if(frames.begin(), frames.end(),
-                                         [&canon](const Frame &outer) { return outer.canon == canon; });
-          if (loop != frames.end()) {
-            ++skips.loops;
-            Report(handler, qvx_UtilMsgSevWarning, "tools/qvx-ilk/walk/cli_walk.link_loop",
-                   "The link leads back to \"[1]\", which holds it; it is not followed.", shown, loop->shown);
-            continue;
-          }
-        }
+      if (item.kind == Item::Folder) {
+        // Taken from the folder above, so that a subtree walked is freed; and before Enter, which
+        // may move the frames.
+        const std::shared_ptr<EnterJob> sub = std::move(job.subJobs[frame.nextSubJob++]);
+        Enter(sub);
+        continue;
       }
-      Enter(shown, rel, abs, frame.inGit, canon);
+      const std::string shown = Joined(job.shown, item.name);
+      const std::string abs = Joined(job.abs, item.name);
+      const std::string canon = Canonical(abs);
+      const auto loop = std::find_if(frames.begin(), frames.end(),
+                                     [&canon](const Frame &outer) { return outer.job->canon == canon; });
+      if (loop != frames.end()) {
+        ++skips.loops;
+        Report(handler, qvx_UtilMsgSevWarning, "tools/qvx-ilk/walk/cli_walk.link_loop",
+               "The link leads back to \"[1]\", which holds it; it is not followed.", shown, loop->job->shown);
+        continue;
+      }
+      const std::string rel = job.rel.empty() ? item.name : job.rel + "/" + item.name;
+      Enter(std::make_shared<EnterJob>(shared, shown, rel, abs, canon, job.inGit, job.rules));
     }
   }
 };
 
 qvx_CCliWalk::qvx_CCliWalk(qvx_CUtilMsgHandler *handler, const qvx_CCliProject &project,
-                           const qvx_CCliWalkOptions &options, qvx_TCliPathSource source)
-    : m_state(new State(handler, project, options, std::move(source))) {}
+                           const qvx_CCliWalkOptions &options, qvx_TCliPathSource source, qvx_CCliWalkHelper *helper)
+    : m_state(new State(handler, helper, project, options, std::move(source))) {}
 
 qvx_CCliWalk::~qvx_CCliWalk() {}
 

@@ -25,7 +25,10 @@
 // as errors (located by that path, with the reason), and the walk goes on with the rest.
 //
 // Only the folders being walked are held in memory (each one's sorted entries), so a tree of
-// any size is walked in memory that depends on its depth and its widest folder.
+// any size is walked in memory that depends on its depth and its widest folder. A folder is
+// entered (listed, its ignore files read, its entries filtered) when the walk gets to it, or,
+// with a helper (cli_walk_ahead.h), ahead of time on other threads: the walk tells the helper a
+// folder's subfolders as it enters the folder. What the walk gives is the same either way.
 //
 // ListFolder gives one folder as a walk from the project root takes it, for a view that opens
 // folders one at a time (the asset browser): whether such a walk reaches the folder at all (no
@@ -44,6 +47,7 @@
 #include <vector>
 
 #include "project/cli_project.h"
+#include "walk/cli_walk_ahead.h"
 #include "quorvex_util/util_msg_handler.h"
 
 struct qvx_CCliWalkOptions {
@@ -81,7 +85,7 @@ using qvx_TCliPathSource = std::function<bool(std::string &path)>;
 class qvx_CCliWalk {
  public:
   qvx_CCliWalk(qvx_CUtilMsgHandler *handler, const qvx_CCliProject &project, const qvx_CCliWalkOptions &options,
-               qvx_TCliPathSource source);
+               qvx_TCliPathSource source, qvx_CCliWalkHelper *helper = nullptr);
   ~qvx_CCliWalk();
   qvx_CCliWalk(const qvx_CCliWalk &) = delete;
   qvx_CCliWalk &operator=(const qvx_CCliWalk &) = delete;
