@@ -38,6 +38,10 @@ class ParallelTree {
     const std::string huge = project + "/more/set_12/meshes/huge.mesh";
     EXPECT_TRUE(WriteFile(huge, std::string()));
     fs::resize_file(fs::u8path(huge), 64LL * 1024 * 1024 + 1);
+    // Ignore rules over the copies (a negation, a folder pattern one level down) and hidden files.
+    EXPECT_TRUE(WriteFile(project + "/more/.ignore", "*.bak\n!set_11/**/*.bak\nui/\n"));
+    EXPECT_TRUE(WriteFile(project + "/more/set_13/.ignore", "particles/\n*.ogg\n"));
+    EXPECT_TRUE(WriteFile(project + "/more/set_14/meshes/.hidden.mesh", ReadFile(project + "/assets/meshes/tree.mesh")));
     // A kind asked first for every file whose pattern is malformed: reported at every file, and
     // shown once.
     const std::string cfg = project + "/qvx-ilk.snk";
@@ -85,10 +89,14 @@ TEST(QvxIlkParallel, EveryNumberOfJobsPrintsWhatOneThreadPrints) {
     EXPECT_EQ(WithoutTimings(parallel.err), WithoutTimings(single.err)) << name;
 
     // What the runs agree on is what the tree holds.
+    // Every copy, the huge file and the link that leads nowhere, but what the rules ignore: the
+    // .bak of 23 copies, the button of ui/ in 24, three particle systems and the music of one
+    // (the ignore files are hidden, and count so).
     const std::size_t links = fs::is_symlink(fs::symlink_status(fs::u8path(tree.project + "/more/set_15/meshes/gone.mesh")));
     EXPECT_EQ(Lines(single.out).size(),
-              (ParallelTree::kCopies + 1) * static_cast<std::size_t>(kExampleFileCnt) + 1 + links)
+              (ParallelTree::kCopies + 1) * static_cast<std::size_t>(kExampleFileCnt) + 1 + links - 23 - 24 - 4)
         << name;
+    EXPECT_TRUE(Has(single.err, "skipped: 3 hidden (--hidden walks them), 49 ignored by .gitignore or .ignore")) << single.err;
     EXPECT_TRUE(Has(single.err, "more/set_12/meshes/huge.mesh: warning: No kind claims this file, since it could not "
                                 "be read: \"more/set_12/meshes/huge.mesh\" is larger than the limit"))
         << single.err;
