@@ -273,6 +273,12 @@ bool qvx_CUtilWildcard::IsMatching(qvx_CUtilMsgHandler *handler, const qvx_CUtil
 
   const Byte *t = reinterpret_cast<const Byte *>(text.GetStr());
   const Byte *const te = t + text.GetLen();
+  // A pattern that ends with a plain ASCII character takes only texts that end with it: most
+  // texts are refused here (a kind's "*.png" against every other file of a tree), in a few steps.
+  if (!hasSets && pe > ps) {
+    const Byte last = pe[-1];
+    if (last < 0x80 && last != '*' && last != '?' && (t == te || kFold.map[te[-1]] != kFold.map[last])) return false;
+  }
   // The first piece, at the start.
   const Byte *p = ps;
   t = MatchPieceAt(p, pe, t, te, &p);

@@ -44,7 +44,7 @@ class Tally {
  public:
   Tally(qvx_CCliContext &ctx, const qvx_CCliDetectDecider &decider, const qvx_CCliDetectArgs &args)
       : m_ctx(ctx),
-        m_all(args.all),
+        m_decider(decider),
         m_out(ctx.jsonLines ? qvx_ECliDetectFormat::JsonLines
               : ctx.json    ? qvx_ECliDetectFormat::Json
                             : qvx_ECliDetectFormat::Text,
@@ -66,25 +66,24 @@ class Tally {
     // Each names its own file: shown, but not remembered for repeats, so that a scan of many
     // unreadable files holds nothing for them.
     if (decision.warned) m_ctx.handler->ReportUnique(decision.warning.severity, decision.warning.ToMsg());
-    m_record.shown = entry.shown;
-    m_record.claims.clear();
-    for (int claim : decision.claims) m_record.claims.push_back(&m_kinds[static_cast<std::size_t>(claim)].desc);
-    m_record.readError = decision.readError;
-    Kind *kind = KindOf(decision);
-    if (kind) {
+    if (Kind *kind = KindOf(decision))
       ++kind->cnt;
-      m_record.kind = &kind->desc;
-      m_record.icon = &kind->icon;
-    } else {
-      m_record.kind = nullptr;
-      m_record.icon = nullptr;
-      if (decision.unread) ++m_unreadCnt;
-    }
+    else if (decision.unread)
+      ++m_unreadCnt;
     ++m_fileCnt;
-    if (!m_out.Write(m_record)) return false;
+    bool written;
+    if (!decision.line.empty()) {
+      written = m_out.WriteLine(decision.line);
+    } else {
+      m_decider.FillRecord(entry, decision, m_record);
+      written = m_out.Write(m_record);
+    }
+    if (!written) return false;
     ShowProgress();
     return true;
   }
+
+  const qvx_CCliDetectOut &GetOut() const { return m_out; }
 
   // Ends the output; false when it failed.
   bool Finish() {
@@ -156,7 +155,7 @@ class Tally {
   }
 
   qvx_CCliContext &m_ctx;
-  bool m_all;
+  const qvx_CCliDetectDecider &m_decider;
   qvx_CCliDetectOut m_out;
   std::deque<Kind> m_kinds;
   int m_leafCnt;
@@ -170,7 +169,7 @@ class Tally {
 // Walks the command's paths with reports to handler (and folders entered ahead by helper, when
 // there is one), handing each file to push until it answers false.
 qvx_CCliWalkSkips Walk(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args, qvx_CUtilMsgHandler *handler,
-                       qvx_CCliWalkHelper *helper, const std::function<bool(const qvx_CCliWalkEntry &)> &push) {
+                       qvx_CCliWalkHelper *helper, const std::function<bool(qvx_CCliWalkEntry &)> &push) {
   std::unique_ptr<qvx_CCliPathList> list;
   if (!args.filesFrom.empty()) list.reset(new qvx_CCliPathList(handler, args.filesFrom, args.nul));
   std::size_t argIndex = 0;
@@ -206,7 +205,7 @@ int qvx_CliDetect(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args) {
   if (jobs == 1) {
     const std::vector<qvx_CCliHeldReport> none;
     qvx_CCliDetectDecision decision;
-    skips = Walk(ctx, args, ctx.handler, nullptr, [&](const qvx_CCliWalkEntry &entry) {
+    skips = Walk(ctx, args, ctx.handler, nullptr, [&](qvx_CCliWalkEntry &entry) {
       decider.Decide(entry, decision);
       return tally.Take(entry, none, decision);
     });
@@ -218,9 +217,11 @@ int qvx_CliDetect(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args) {
     setup.all = args.all;
     setup.jobs = jobs;
     setup.leafDescs = decider.GetLeafDescs();
+    setup.leafIcons = decider.GetLeafIcons();
+    setup.out = &tally.GetOut();
     skips = qvx_CliDetectOnWorkers(setup,
         [&](qvx_CUtilMsgHandler *handler, qvx_CCliWalkHelper *helper,
-            const std::function<bool(const qvx_CCliWalkEntry &)> &push) { return Walk(ctx, args, handler, helper, push); },
+            const std::function<bool(qvx_CCliWalkEntry &)> &push) { return Walk(ctx, args, handler, helper, push); },
         [&](const qvx_CCliWalkEntry &entry, const std::vector<qvx_CCliHeldReport> &reports,
             const qvx_CCliDetectDecision &decision) { return tally.Take(entry, reports, decision); },
         [&](const std::vector<qvx_CCliHeldReport> &reports) {

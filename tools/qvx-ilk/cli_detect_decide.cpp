@@ -46,6 +46,24 @@ void qvx_CCliDetectDecider::Decide(const qvx_CCliWalkEntry &entry, qvx_CCliDetec
   decision.unread = unread && decision.kind == qvx_CliDetectNoKind;
 }
 
+void qvx_CCliDetectDecider::FillRecord(const qvx_CCliWalkEntry &entry, const qvx_CCliDetectDecision &decision,
+                                       qvx_CCliDetectRecord &record) const {
+  record.shown = entry.shown;
+  record.claims.clear();
+  for (int claim : decision.claims) record.claims.push_back(&m_descs[static_cast<std::size_t>(claim)]);
+  record.readError = decision.readError;
+  if (decision.kind >= 0) {
+    record.kind = &m_descs[static_cast<std::size_t>(decision.kind)];
+    record.icon = &m_icons[static_cast<std::size_t>(decision.kind)];
+  } else if (decision.kind == qvx_CliDetectOtherKind) {
+    record.kind = &decision.otherDesc;
+    record.icon = &decision.otherIcon;
+  } else {
+    record.kind = nullptr;
+    record.icon = nullptr;
+  }
+}
+
 int qvx_CCliDetectDecider::Detect(qvx_CGuiInterfIlk *ilk, const qvx_CUtilStr &path, const std::string &shown,
                                   qvx_CCliDetectDecision &decision) {
   try {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "editor/editor_session.h"
+#include "output/cli_detect_out.h"
 #include "parallel/cli_held_report.h"
 #include "walk/cli_walk.h"
 
@@ -36,6 +37,7 @@ struct qvx_CCliDetectDecision {
   bool warned = false;      // warning holds the read warning, and readError the same as shown
   qvx_CCliHeldReport warning;
   std::string readError;
+  std::string line;  // the file's output, when it was made where the file was decided
 };
 
 class qvx_CCliDetectDecider {
@@ -47,6 +49,9 @@ class qvx_CCliDetectDecider {
   const std::vector<std::string> &GetLeafIcons() const { return m_icons; }
 
   void Decide(const qvx_CCliWalkEntry &entry, qvx_CCliDetectDecision &decision);
+  // What the output shows of a decision; the record points into this decider and decision.
+  void FillRecord(const qvx_CCliWalkEntry &entry, const qvx_CCliDetectDecision &decision,
+                  qvx_CCliDetectRecord &record) const;
 
  private:
   // The answer of ilk for path, as a kind index; a message thrown on the way is reported, and

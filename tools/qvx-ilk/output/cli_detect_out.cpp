@@ -8,15 +8,25 @@ qvx_CCliDetectOut::qvx_CCliDetectOut(qvx_ECliDetectFormat format, bool all, bool
     : m_format(format), m_all(all), m_nul(nul), m_out(stdout, format == qvx_ECliDetectFormat::JsonLines), m_cnt(0) {}
 
 bool qvx_CCliDetectOut::Write(const qvx_CCliDetectRecord &record) {
-  m_line.clear();
+  MakeLine(record, m_made);
+  return WriteLine(m_made);
+}
+
+void qvx_CCliDetectOut::MakeLine(const qvx_CCliDetectRecord &record, std::string &line) const {
+  line.clear();
   if (m_format == qvx_ECliDetectFormat::Text) {
-    AppendText(record);
+    AppendText(record, line);
   } else {
-    if (m_format == qvx_ECliDetectFormat::Json) m_line += m_cnt == 0 ? "[\n  " : ",\n  ";
-    AppendObject(record);
-    if (m_format == qvx_ECliDetectFormat::JsonLines) m_line += '\n';
+    AppendObject(record, line);
+    if (m_format == qvx_ECliDetectFormat::JsonLines) line += '\n';
   }
-  ++m_cnt;
+}
+
+bool qvx_CCliDetectOut::WriteLine(const std::string &line) {
+  const bool first = m_cnt++ == 0;
+  if (m_format != qvx_ECliDetectFormat::Json) return m_out.Write(line);
+  m_line.assign(first ? "[\n  " : ",\n  ");
+  m_line += line;
   return m_out.Write(m_line);
 }
 
@@ -24,57 +34,57 @@ void qvx_CCliDetectOut::Finish() {
   if (m_format == qvx_ECliDetectFormat::Json) m_out.Write(m_cnt == 0 ? "[]\n" : "\n]\n");
 }
 
-void qvx_CCliDetectOut::AppendText(const qvx_CCliDetectRecord &record) {
+void qvx_CCliDetectOut::AppendText(const qvx_CCliDetectRecord &record, std::string &line) const {
   if (m_nul) {
-    m_line += record.shown;
-    m_line += '\0';
+    line += record.shown;
+    line += '\0';
   } else {
-    m_line += qvx_CliQuotePath(record.shown);
-    m_line += '\t';
+    line += qvx_CliQuotePath(record.shown);
+    line += '\t';
   }
   if (!m_all) {
-    m_line += record.kind ? *record.kind : std::string("-");
+    line += record.kind ? *record.kind : std::string("-");
   } else if (record.claims.empty()) {
-    m_line += '-';
+    line += '-';
   } else {
     for (std::size_t i = 0; i < record.claims.size(); ++i) {
-      if (i > 0) m_line += '\t';
-      if (record.claims[i] == record.kind) m_line += '*';
-      m_line += *record.claims[i];
+      if (i > 0) line += '\t';
+      if (record.claims[i] == record.kind) line += '*';
+      line += *record.claims[i];
     }
   }
-  m_line += m_nul ? '\0' : '\n';
+  line += m_nul ? '\0' : '\n';
 }
 
-void qvx_CCliDetectOut::AppendObject(const qvx_CCliDetectRecord &record) {
-  m_line += "{\"path\": ";
-  qvx_CliAppendJsonStr(m_line, record.shown);
+void qvx_CCliDetectOut::AppendObject(const qvx_CCliDetectRecord &record, std::string &line) const {
+  line += "{\"path\": ";
+  qvx_CliAppendJsonStr(line, record.shown);
   if (!qvx_CliIsUtf8(record.shown)) {
-    m_line += ", \"path_base64\": \"";
-    m_line += qvx_CliBase64(record.shown);
-    m_line += '"';
+    line += ", \"path_base64\": \"";
+    line += qvx_CliBase64(record.shown);
+    line += '"';
   }
-  m_line += ", \"ilk\": ";
+  line += ", \"ilk\": ";
   if (record.kind)
-    qvx_CliAppendJsonStr(m_line, *record.kind);
+    qvx_CliAppendJsonStr(line, *record.kind);
   else
-    m_line += "null";
-  m_line += ", \"icon\": ";
+    line += "null";
+  line += ", \"icon\": ";
   if (record.icon)
-    qvx_CliAppendJsonStr(m_line, *record.icon);
+    qvx_CliAppendJsonStr(line, *record.icon);
   else
-    m_line += "null";
+    line += "null";
   if (m_all) {
-    m_line += ", \"claims\": [";
+    line += ", \"claims\": [";
     for (std::size_t i = 0; i < record.claims.size(); ++i) {
-      if (i > 0) m_line += ", ";
-      qvx_CliAppendJsonStr(m_line, *record.claims[i]);
+      if (i > 0) line += ", ";
+      qvx_CliAppendJsonStr(line, *record.claims[i]);
     }
-    m_line += ']';
+    line += ']';
   }
   if (!record.readError.empty()) {
-    m_line += ", \"read_error\": ";
-    qvx_CliAppendJsonStr(m_line, record.readError);
+    line += ", \"read_error\": ";
+    qvx_CliAppendJsonStr(line, record.readError);
   }
-  m_line += '}';
+  line += '}';
 }

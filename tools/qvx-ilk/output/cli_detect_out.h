@@ -35,18 +35,24 @@ class qvx_CCliDetectOut {
 
   // False once the output has failed.
   bool Write(const qvx_CCliDetectRecord &record);
+  // The same in two steps: the record's line (text with its line end, or one JSON object), made
+  // anywhere (a const call that touches nothing shared, so that detection's workers make their
+  // files' lines), then written in order, with the JSON array's separators.
+  void MakeLine(const qvx_CCliDetectRecord &record, std::string &line) const;
+  bool WriteLine(const std::string &line);
   // Closes the JSON array.
   void Finish();
   bool IsFailed() const { return m_out.IsFailed(); }
 
  private:
-  void AppendText(const qvx_CCliDetectRecord &record);
-  void AppendObject(const qvx_CCliDetectRecord &record);
+  void AppendText(const qvx_CCliDetectRecord &record, std::string &line) const;
+  void AppendObject(const qvx_CCliDetectRecord &record, std::string &line) const;
 
   qvx_ECliDetectFormat m_format;
   bool m_all;
   bool m_nul;
   qvx_CCliOut m_out;
   long long m_cnt;
+  std::string m_made;
   std::string m_line;
 };

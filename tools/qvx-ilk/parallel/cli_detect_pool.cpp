@@ -34,15 +34,35 @@ constexpr auto kTallyLook = std::chrono::milliseconds(1);
 constexpr long long kBatchMax = 32;
 // - a worker more starts when this many files a worker wait;
 constexpr long long kBacklogPerWorker = 8;
-// - folders entered ahead of the walk and not yet reached by it, at most, a job.
+// - folders entered ahead of the walk and not yet reached by it, at most, a job;
 constexpr int kFoldersAheadPerJob = 4;
+// - a thread that runs out of work looks for more this many times, giving up its core between
+//   looks, before it sleeps: waking a sleeping thread costs the waker tens of microseconds on a
+//   virtual machine (seen here: most of the walk's time went to waking workers), and work comes
+//   every few.
+constexpr int kLooksBeforeSleep = 64;
+
+// Waits, with the lock held, until ready(): first looks at soon() without the lock (an early
+// answer of what ready() will tell, from atomic counts), then sleeps on cv, counted in *sleepers
+// so that others wake it only when it sleeps.
+template <class Soon, class Ready>
+void Await(std::unique_lock<std::mutex> &lock, std::condition_variable &cv, int *sleepers, Soon soon, Ready ready) {
+  if (ready()) return;
+  lock.unlock();
+  for (int look = 0; look < kLooksBeforeSleep && !soon(); ++look) std::this_thread::yield();
+  lock.lock();
+  if (ready()) return;
+  ++*sleepers;
+  cv.wait(lock, ready);
+  --*sleepers;
+}
 
 struct Slot {
   qvx_CCliWalkEntry entry;
   std::vector<qvx_CCliHeldReport> reports;  // the walk's on the way to the file, then the file's
   qvx_CCliDetectDecision decision;
   std::exception_ptr failure;
-  bool done = false;
+  std::atomic<bool> done{false};  // set and cleared under the lock; looked at without it
 };
 
 // The files have sequence numbers in the walk's order. Those below m_filled are in their slots;
@@ -63,6 +83,7 @@ class Pool : public qvx_CCliWalkHelper {
   void Expect(const std::vector<std::shared_ptr<qvx_CCliWalkJob>> &jobs) override {
     const std::lock_guard<std::mutex> lock(m_lock);
     m_ahead.insert(m_ahead.begin(), jobs.begin(), jobs.end());
+    m_aheadCnt.store(static_cast<int>(m_ahead.size()), std::memory_order_release);
     if (m_sleeping > 0) m_canTake.notify_one();
   }
 
@@ -71,13 +92,18 @@ class Pool : public qvx_CCliWalkHelper {
       std::unique_lock<std::mutex> lock(m_lock);
       const auto begun = m_begun.find(job.get());
       if (begun != m_begun.end()) {
-        m_canFinish.wait(lock, [&begun] { return begun->second.done; });
+        const Begun &b = begun->second;
+        Await(lock, m_canFinish, &m_finishSleepers, [&b] { return b.done.load(std::memory_order_acquire); },
+              [&b] { return b.done.load(std::memory_order_relaxed); });
         m_begun.erase(begun);
         return;
       }
       // Not begun: the walk runs it itself rather than wait for a worker.
       const auto waiting = std::find(m_ahead.begin(), m_ahead.end(), job);
-      if (waiting != m_ahead.end()) m_ahead.erase(waiting);
+      if (waiting != m_ahead.end()) {
+        m_ahead.erase(waiting);
+        m_aheadCnt.store(static_cast<int>(m_ahead.size()), std::memory_order_release);
+      }
     }
     job->Run();
   }
@@ -102,11 +128,22 @@ class Pool : public qvx_CCliWalkHelper {
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
       const auto ready = [this] {
-        return m_workerFailed || (m_merged < m_handedOut && At(m_merged).done) ||
+        return m_workerFailed || (m_merged < m_handedOut && At(m_merged).done.load(std::memory_order_relaxed)) ||
                (m_walkEnded && m_merged == m_handedOut);
       };
+      const long long next = m_merged;
+      const auto soon = [this, next] {
+        return At(next).done.load(std::memory_order_acquire) || m_stopping.load(std::memory_order_relaxed);
+      };
+      if (!ready()) {
+        lock.unlock();
+        for (int look = 0; look < kLooksBeforeSleep && !soon(); ++look) std::this_thread::yield();
+        lock.lock();
+      }
+      m_tallySleeps = true;
       while (!ready())
         if (!m_canMerge.wait_for(lock, kTallyLook, ready)) HandOutWaiting();
+      m_tallySleeps = false;
       if (m_workerFailed) return false;
       if (m_merged == m_handedOut) return true;
       long long cnt = 1;
@@ -123,10 +160,10 @@ class Pool : public qvx_CCliWalkHelper {
         more = take(slot.entry, slot.reports, slot.decision);
         slot.reports.clear();
         slot.decision = qvx_CCliDetectDecision();
-        slot.done = false;
         ++merged;
       }
       lock.lock();
+      for (long long seq = m_merged; seq < m_merged + merged; ++seq) At(seq).done.store(false, std::memory_order_relaxed);
       m_merged += merged;
       if (m_walkWaits && m_filled - m_merged <= m_window / 2) m_canPush.notify_one();
       if (!more) return false;
@@ -142,7 +179,8 @@ class Pool : public qvx_CCliWalkHelper {
 
   // With the lock held: files below upTo may be taken.
   void HandOut(long long upTo) {
-    m_handedOut = std::max(m_handedOut, upTo);
+    if (upTo > m_handedOut) m_handedOut = upTo;
+    m_handedOutSeen.store(m_handedOut, std::memory_order_release);
     const long long waiting = m_handedOut - m_taken;
     if (m_started < m_setup.jobs && waiting > kBacklogPerWorker * m_started) {
       ++m_started;
@@ -161,6 +199,7 @@ class Pool : public qvx_CCliWalkHelper {
     m_canPush.notify_all();
     m_canTake.notify_all();
     m_canFinish.notify_all();
+    m_canMerge.notify_all();
     if (m_walker.joinable()) m_walker.join();
     // The walk has ended, so no worker is started any more.
     for (std::thread &worker : m_workers)
@@ -176,7 +215,7 @@ class Pool : public qvx_CCliWalkHelper {
       handler->HoldIn(&pending);
       try {
         skips = walk(handler.Get(), this,
-                     [this, &pending](const qvx_CCliWalkEntry &entry) { return Push(entry, pending); });
+                     [this, &pending](qvx_CCliWalkEntry &entry) { return Push(entry, pending); });
       } catch (...) {
         failure = std::current_exception();
       }
@@ -187,11 +226,13 @@ class Pool : public qvx_CCliWalkHelper {
     m_walkFailure = failure;
     m_trailer = std::move(pending);
     m_walkEnded = true;
+    m_walkEndedSeen.store(true, std::memory_order_release);
     m_canTake.notify_all();
     m_canMerge.notify_one();
   }
 
-  bool Push(const qvx_CCliWalkEntry &entry, std::vector<qvx_CCliHeldReport> &pending) {
+  // Takes entry's strings.
+  bool Push(qvx_CCliWalkEntry &entry, std::vector<qvx_CCliHeldReport> &pending) {
     if (m_stopping.load(std::memory_order_relaxed)) return false;
     if (m_filled == m_freeUntil || m_filled - m_handedOutByWalk >= kHandOut) {
       std::unique_lock<std::mutex> lock(m_lock);
@@ -206,7 +247,7 @@ class Pool : public qvx_CCliWalkHelper {
       m_freeUntil = m_merged + m_window;
     }
     Slot &slot = At(m_filled);
-    slot.entry = entry;
+    slot.entry = std::move(entry);
     slot.reports.swap(pending);
     pending.clear();
     ++m_filled;
@@ -228,7 +269,7 @@ class Pool : public qvx_CCliWalkHelper {
       std::unique_ptr<qvx_CCliDetectDecider> decider;
       if (same) {
         decider.reset(new qvx_CCliDetectDecider(session, m_setup.all));
-        same = decider->GetLeafDescs() == m_setup.leafDescs;
+        same = decider->GetLeafDescs() == m_setup.leafDescs && decider->GetLeafIcons() == m_setup.leafIcons;
       }
       if (!same) return FailWorker(loadReports, std::string());
       Work(*decider, *handler);
@@ -244,25 +285,33 @@ class Pool : public qvx_CCliWalkHelper {
     return !m_ahead.empty() && static_cast<int>(m_begun.size()) < kFoldersAheadPerJob * m_setup.jobs;
   }
 
+  // Without the lock: whether a worker will find something to do (or has to stop) once it has it.
+  bool WorkerMayGo() const {
+    return m_aheadCnt.load(std::memory_order_acquire) > 0 ||
+           m_handedOutSeen.load(std::memory_order_acquire) > m_takenSeen.load(std::memory_order_acquire) ||
+           m_walkEndedSeen.load(std::memory_order_acquire) || m_stopping.load(std::memory_order_relaxed);
+  }
+
   // With the lock held: runs the walk's next job without the lock.
   void RunAhead(std::unique_lock<std::mutex> &lock) {
     const std::shared_ptr<qvx_CCliWalkJob> job = std::move(m_ahead.front());
     m_ahead.pop_front();
+    m_aheadCnt.store(static_cast<int>(m_ahead.size()), std::memory_order_release);
     Begun &begun = m_begun[job.get()];
     begun.job = job;
     lock.unlock();
     job->Run();
     lock.lock();
-    begun.done = true;
-    m_canFinish.notify_all();
+    begun.done.store(true, std::memory_order_release);
+    if (m_finishSleepers > 0) m_canFinish.notify_all();
   }
 
   void Work(qvx_CCliDetectDecider &decider, qvx_CCliHoldingHandler &handler) {
+    qvx_CCliDetectRecord record;
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
-      ++m_sleeping;
-      m_canTake.wait(lock, [this] { return m_stop || CanRunAhead() || m_taken < m_handedOut || m_walkEnded; });
-      --m_sleeping;
+      Await(lock, m_canTake, &m_sleeping, [this] { return WorkerMayGo(); },
+            [this] { return m_stop || CanRunAhead() || m_taken < m_handedOut || m_walkEnded; });
       if (m_stop) return;
       if (CanRunAhead()) {
         RunAhead(lock);
@@ -276,6 +325,7 @@ class Pool : public qvx_CCliWalkHelper {
       const long long cnt = std::min(kBatchMax, std::max(1LL, waiting / (m_started - m_sleeping)));
       const long long first = m_taken;
       m_taken += cnt;
+      m_takenSeen.store(m_taken, std::memory_order_release);
       // More waiting than this worker takes: another may take them.
       if (m_sleeping > 0 && waiting > cnt) m_canTake.notify_one();
       lock.unlock();
@@ -284,14 +334,16 @@ class Pool : public qvx_CCliWalkHelper {
         handler.HoldIn(&slot.reports);
         try {
           decider.Decide(slot.entry, slot.decision);
+          decider.FillRecord(slot.entry, slot.decision, record);
+          m_setup.out->MakeLine(record, slot.decision.line);
         } catch (...) {
           slot.failure = std::current_exception();
         }
         handler.HoldIn(nullptr);
       }
       lock.lock();
-      for (long long seq = first; seq < first + cnt; ++seq) At(seq).done = true;
-      if (m_merged >= first && m_merged < first + cnt) m_canMerge.notify_one();
+      for (long long seq = first; seq < first + cnt; ++seq) At(seq).done.store(true, std::memory_order_release);
+      if (m_tallySleeps && m_merged >= first && m_merged < first + cnt) m_canMerge.notify_one();
     }
   }
 
@@ -330,6 +382,11 @@ class Pool : public qvx_CCliWalkHelper {
   // m_filled as the tally may read it, to hand out what the walk has not.
   std::atomic<long long> m_filledSeen{0};
   std::atomic<bool> m_stopping{false};
+  // Counts of the lock's, as the threads that look for work before they sleep may read them.
+  std::atomic<long long> m_handedOutSeen{0};
+  std::atomic<long long> m_takenSeen{0};
+  std::atomic<int> m_aheadCnt{0};
+  std::atomic<bool> m_walkEndedSeen{false};
 
   std::mutex m_lock;
   std::condition_variable m_canPush;   // the walk waits for room in the window
@@ -340,7 +397,9 @@ class Pool : public qvx_CCliWalkHelper {
   long long m_taken = 0;
   long long m_merged = 0;
   int m_started = 0;
-  int m_sleeping = 0;  // workers waiting
+  int m_sleeping = 0;  // workers asleep
+  int m_finishSleepers = 0;  // the walk, asleep until a worker has entered a folder for it
+  bool m_tallySleeps = false;
   bool m_walkWaits = false;
   bool m_stop = false;
   bool m_walkEnded = false;
@@ -349,7 +408,7 @@ class Pool : public qvx_CCliWalkHelper {
   // takes them (so that no other job is ever taken for one of them), and whether done.
   struct Begun {
     std::shared_ptr<qvx_CCliWalkJob> job;
-    bool done = false;
+    std::atomic<bool> done{false};
   };
   std::deque<std::shared_ptr<qvx_CCliWalkJob>> m_ahead;
   std::map<const qvx_CCliWalkJob *, Begun> m_begun;

@@ -2,6 +2,9 @@
 // file decided by one of up to `jobs` workers, and hands the decisions to `take` on the calling
 // thread in the walk's order, so that what detect prints is the same at every number of jobs.
 //
+// Each worker also makes its files' lines of output (output/cli_detect_out.h), so that the
+// calling thread only writes them.
+//
 // Each worker has a session of its own (environment, configuration, root ilk), made, loaded,
 // used and destroyed on the worker's thread: the project root is per thread, the module is only
 // ever called on the thread of the session that made its objects, and nothing of one session is
@@ -38,12 +41,14 @@ struct qvx_CCliDetectPoolSetup {
   bool all = false;                    // --all
   int jobs = 2;
   std::vector<std::string> leafDescs;  // the program's session's, which every worker must share
+  std::vector<std::string> leafIcons;
+  const qvx_CCliDetectOut *out = nullptr;  // makes each file's line on its worker
 };
 
 // Walks every file, reporting to handler and entering folders ahead through helper, and hands
-// each file to push until push answers false.
+// each file to push (which may take its strings) until push answers false.
 using qvx_TCliDetectWalk = std::function<qvx_CCliWalkSkips(qvx_CUtilMsgHandler *handler, qvx_CCliWalkHelper *helper,
-                                                           const std::function<bool(const qvx_CCliWalkEntry &)> &push)>;
+                                                           const std::function<bool(qvx_CCliWalkEntry &)> &push)>;
 using qvx_TCliDetectTake = std::function<bool(const qvx_CCliWalkEntry &entry,
                                               const std::vector<qvx_CCliHeldReport> &reports,
                                               const qvx_CCliDetectDecision &decision)>;

@@ -83,6 +83,7 @@ struct Item {
   std::string name;
   Kind kind;
   std::string brokenLink;
+  std::string shown, rel;  // of a file: its entry's, made with the folder
 };
 
 // What the walk holds for all its folders alike.
@@ -121,7 +122,7 @@ class EnterJob : public qvx_CCliWalkJob {
     }
     std::string entryPath;
     for (const qvx_CCliListedEntry &entry : listing.entries) {
-      Item item{entry.name, Item::File, entry.brokenLink};
+      Item item{entry.name, Item::File, entry.brokenLink, std::string(), std::string()};
       if (IsVcsFolder(item.name)) {
         ++skips.vcs;
         continue;
@@ -165,6 +166,10 @@ class EnterJob : public qvx_CCliWalkJob {
           ++skips.ignored;
           continue;
         }
+      }
+      if (item.kind == Item::File) {
+        item.shown = Joined(shown, item.name);
+        item.rel = rel.empty() ? item.name : rel + "/" + item.name;
       }
       // A link to a folder is entered only once the walk has checked it for a loop.
       if (item.kind == Item::Folder)
@@ -355,8 +360,8 @@ struct qvx_CCliWalk::State {
       }
       Item &item = job.items[frame.next++];
       if (item.kind == Item::File) {
-        entry.shown = Joined(job.shown, item.name);
-        entry.rel = job.rel.empty() ? item.name : job.rel + "/" + item.name;
+        entry.shown = std::move(item.shown);
+        entry.rel = std::move(item.rel);
         entry.brokenLink = std::move(item.brokenLink);
         return true;
       }
