@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
-# Times `qvx-ilk detect` with the example's configuration on a generated tree, side by side with
-# libmagic (`file --mime-type`, batched through xargs) and two floors: a walk of the tree, and a
-# walk that reads every file whole. Builds what it needs (the `bench` preset) and makes the tree
-# once (build/bench/detect_tree_COUNT, inside this repository's work tree, so that its
-# .gitignore files count: one of 50 patterns at the top and in every tenth folder). Detect runs
-# with the rules and with --no-ignore, for what the rules cost.
-#   bash bench/detect/run.sh [COUNT]          (COUNT: 100000 files by default)
-# The floors and detect run seven times each, in turns, after a read of the whole tree has warmed
-# the page cache, and the best time counts (a shared machine's load only ever adds time); `file`
-# runs once. The configuration's load is timed apart, by detect itself.
+# Times `qvx-ilk detect` on a generated tree against what the machine can do and against
+# libmagic, and prints every ratio that detection's goals name, in one run:
+#   bash bench/detect/run.sh [COUNT]          (COUNT: 100000 files by default; 1000000 for the large tree)
+#   ROUNDS=7 bash bench/detect/run.sh         (rounds of every timing; 5 by default)
+# Builds what it needs (the `bench` preset) and makes the tree once (build/bench/detect_tree_COUNT,
+# inside this repository's work tree, so that its .gitignore files count: one of 50 patterns at
+# the top and in every tenth folder) and the configuration of 104 kinds (the example's 13, eight
+# times over: gen_kinds.cpp).
+#
+# Timed, in turns, every round, after a read of the whole tree has warmed the page cache: the
+# floors (a walk of the tree; a walk that reads every file whole, on one thread and on every
+# core), detect on one thread (-j 1) and on every core (the default), detect -j 1 with the 104
+# kinds and with --no-ignore, and the peak memory of detect on the whole tree and on a tenth of it.
+# `file --mime-type` (one process per 1000 files, through xargs) runs on a sample of 10000 files
+# of the tree, which tells its files per second as well as the whole would, in a fraction of the
+# time. Each figure is the median of the rounds, with the smallest and largest beside it: the
+# machine is shared, and its load moves every figure (the load average is printed at the start
+# and the end). detect's times are its own scan times; the configuration's load is apart.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 count=${1:-100000}
+rounds=${ROUNDS:-5}
+cores=$(nproc)
 
 # Warnings stay warnings here: the optimiser finds some that the regular builds do not, and a
 # timing run need not stop for them (the regular presets keep them errors).
 cmake --preset bench -DQVX_WERROR=OFF >/dev/null
-cmake --build --preset bench -j"$(nproc)" --target qvx-ilk gen_tree floor_walk floor_read >build/bench/detect_build.log 2>&1 ||
-  { cat build/bench/detect_build.log; exit 1; }
+cmake --build --preset bench -j"$cores" --target qvx-ilk gen_tree gen_kinds floor_walk floor_read \
+  >build/bench/detect_build.log 2>&1 || { cat build/bench/detect_build.log; exit 1; }
 bin=build/bench/bin
 tree=build/bench/detect_tree_$count
 if [[ ! -f $tree.done || ! -f $tree/.gitignore ]]; then
@@ -25,43 +35,114 @@ if [[ ! -f $tree.done || ! -f $tree/.gitignore ]]; then
   "$bin/gen_tree" "$tree" "$count" --gitignore
   touch "$tree.done"
 fi
+kinds=build/bench/kinds_104.snk
+"$bin/gen_kinds" examples/editor/qvx-ilk.snk 8 "$kinds" >/dev/null
+tenth=$tree/region_0
+sample=build/bench/detect_sample_$count
+find "$tree" -type f ! -name .gitignore | sort | awk -v step=$((count / 10000 > 0 ? count / 10000 : 1)) 'NR % step == 0' >"$sample"
 ilk=("$bin/qvx-ilk" --config examples/editor/qvx-ilk.snk --root "$tree")
+ilk104=("$bin/qvx-ilk" --config "$kinds" --root "$tree")
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 "$bin/floor_read" "$tree" >/dev/null
 
-# best TIMES...: the smallest. No pipe into head: under pipefail, a producer that head has cut
-# off dies of SIGPIPE and takes the script with it.
-best() { printf '%s\n' "$@" | awk 'NR == 1 || $1 < min { min = $1 } END { print min }'; }
+# The scan time from detect's summary, the first line of its error stream (read whole: detect
+# writes on after it, and a reader that stops early would kill it with SIGPIPE under pipefail).
+scan() {
+  local errors
+  errors=$("$@" 2>&1 >/dev/null)
+  sed -E 's/.*scanned in ([0-9.]+) s.*/\1/' <<<"${errors%%$'\n'*}"
+}
+seconds() { awk '{print $(NF-1)}'; }
+# Peak resident memory of a command in MB (the kernel's count).
+peak() { /usr/bin/time -f %M -o build/bench/detect_peak.txt "$@" >/dev/null 2>&1; awk '{printf "%.1f", $1 / 1024}' build/bench/detect_peak.txt; }
 
-scanned() { sed -E 's/.*scanned in ([0-9.]+) s.*/\1/' <<<"$1"; }
-walk=() read=() scan=() noignore=() cfg=()
-for _ in 1 2 3 4 5 6 7; do
-  walk+=("$("$bin/floor_walk" "$tree" | awk '{print $(NF-1)}')")
-  read+=("$("$bin/floor_read" "$tree" | awk '{print $(NF-1)}')")
-  # The whole error stream, then its first line (the summary): detect writes on after it.
-  errors=$("${ilk[@]}" detect "$tree" 2>&1 >/dev/null)
-  summary=${errors%%$'\n'*}
-  scan+=("$(scanned "$summary")")
-  cfg+=("$(sed -E 's/.*configuration loaded in ([0-9.]+) s.*/\1/' <<<"$summary")")
-  errors=$("${ilk[@]}" detect --no-ignore "$tree" 2>&1 >/dev/null)
-  noignore+=("$(scanned "${errors%%$'\n'*}")")
+walk=() read1=() readall=() j1=() jall=() k104=() noignore=() magic=()
+mem1=() memall=() mem1tenth=() memalltenth=()
+for ((round = 1; round <= rounds; ++round)); do
+  walk+=("$("$bin/floor_walk" "$tree" | seconds)")
+  read1+=("$("$bin/floor_read" "$tree" 1 | seconds)")
+  readall+=("$("$bin/floor_read" "$tree" 0 | seconds)")
+  j1+=("$(scan "${ilk[@]}" detect -j 1 "$tree")")
+  jall+=("$(scan "${ilk[@]}" detect "$tree")")
+  k104+=("$(scan "${ilk104[@]}" detect -j 1 "$tree")")
+  noignore+=("$(scan "${ilk[@]}" detect -j 1 --no-ignore "$tree")")
+  mem1+=("$(peak "${ilk[@]}" detect -j 1 "$tree")")
+  memall+=("$(peak "${ilk[@]}" detect "$tree")")
+  mem1tenth+=("$(peak "${ilk[@]}" detect -j 1 "$tenth")")
+  memalltenth+=("$(peak "${ilk[@]}" detect "$tenth")")
+  start=$(date +%s.%N)
+  xargs -d '\n' -n 1000 file --mime-type <"$sample" >/dev/null
+  end=$(date +%s.%N)
+  magic+=("$(awk -v a="$start" -v b="$end" -v n="$(wc -l <"$sample")" 'BEGIN { printf "%.1f", n / (b - a) }')")
 done
-echo "detect: $summary"
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-start=$(date +%s.%N)
-find "$tree" -type f -print0 | xargs -0 -n 1000 file --mime-type >/dev/null
-end=$(date +%s.%N)
-magic=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-
-awk -v n="$count" -v walk="$(best "${walk[@]}")" -v read="$(best "${read[@]}")" -v scan="$(best "${scan[@]}")" \
-    -v cfg="$(best "${cfg[@]}")" -v magic="$magic" -v noignore="$(best "${noignore[@]}")" 'BEGIN {
-  printf "%-34s %9s %13s\n", "files: " n, "seconds", "files/s"
-  printf "%-34s %9.3f %13.0f\n", "floor: walk only", walk, n / walk
-  printf "%-34s %9.3f %13.0f\n", "floor: walk and read every file", read, n / read
-  printf "%-34s %9.3f %13.0f\n", "qvx-ilk detect", scan, n / scan
-  printf "%-34s %9.3f %13.0f\n", "qvx-ilk detect --no-ignore", noignore, n / noignore
-  printf "%-34s %9.3f %13.0f\n", "file --mime-type (libmagic)", magic, n / magic
-  printf "configuration loaded in %.3f s (apart from the scan)\n", cfg
-  printf "detect / file:       %6.1f times the files per second (goal: at least 50)\n", magic / scan
-  printf "detect / read floor: %6.2f times the time (goal: at most 2)\n", scan / read
-  printf "ignore rules:        %+6.1f%% of the time without them (goal: at most +5%%)\n", 100 * (scan / noignore - 1)
+# One line per figure: NAME=v1,v2,... for awk, which takes medians, spreads and ratios.
+join() { local IFS=,; echo "$*"; }
+awk -v n="$count" -v cores="$cores" -v rounds="$rounds" -v before="$load_before" -v after="$load_after" \
+    -v sampled="$(wc -l <"$sample")" \
+    -v walk="$(join "${walk[@]}")" -v read1="$(join "${read1[@]}")" -v readall="$(join "${readall[@]}")" \
+    -v j1="$(join "${j1[@]}")" -v jall="$(join "${jall[@]}")" -v k104="$(join "${k104[@]}")" \
+    -v noignore="$(join "${noignore[@]}")" -v magic="$(join "${magic[@]}")" \
+    -v mem1="$(join "${mem1[@]}")" -v memall="$(join "${memall[@]}")" \
+    -v mem1tenth="$(join "${mem1tenth[@]}")" -v memalltenth="$(join "${memalltenth[@]}")" '
+function load(text, values,    cnt) { cnt = split(text, values, ","); return cnt }
+function sort(values, cnt,    i, j, v) {
+  for (i = 2; i <= cnt; ++i) { v = values[i]; for (j = i - 1; j >= 1 && values[j] > v; --j) values[j + 1] = values[j]; values[j + 1] = v }
+}
+function median(values, cnt,    copy, i) {
+  for (i = 1; i <= cnt; ++i) copy[i] = values[i]
+  sort(copy, cnt)
+  return cnt % 2 ? copy[(cnt + 1) / 2] : (copy[cnt / 2] + copy[cnt / 2 + 1]) / 2
+}
+function least(values, cnt,    i, m) { m = values[1]; for (i = 2; i <= cnt; ++i) if (values[i] < m) m = values[i]; return m }
+function most(values, cnt,    i, m) { m = values[1]; for (i = 2; i <= cnt; ++i) if (values[i] > m) m = values[i]; return m }
+function timing(name, text,    values, cnt, m) {
+  cnt = load(text, values); m = median(values, cnt)
+  printf "%-44s %8.3f  %6.3f to %6.3f  %10.0f\n", name, m, least(values, cnt), most(values, cnt), n / m
+  return m
+}
+# Per round: a over b (or b over a when inverse), then the median and the spread of those.
+function ratio(name, atext, btext, goal, good, inverse,    a, b, cnt, r, i, m, verdict) {
+  cnt = load(atext, a); load(btext, b)
+  for (i = 1; i <= cnt; ++i) r[i] = inverse ? b[i] / a[i] : a[i] / b[i]
+  m = median(r, cnt)
+  verdict = (good == "max" ? m <= goal : m >= goal) ? "met" : "not met"
+  printf "  %-48s %7.2f  (%.2f to %.2f)   %s %s: %s\n", name, m, least(r, cnt), most(r, cnt), good == "max" ? "at most" : "at least", goal, verdict
+}
+BEGIN {
+  printf "files: %d; cores: %d; %d rounds; load average %s at the start, %s at the end\n", n, cores, rounds, before, after
+  printf "%-44s %8s  %16s  %10s\n", "", "seconds", "spread", "files/s"
+  timing("floor: walk only", walk)
+  timing("floor: walk and read every file, one thread", read1)
+  timing("floor: the same on every core (" cores " threads)", readall)
+  timing("qvx-ilk detect -j 1", j1)
+  timing("qvx-ilk detect, every core (" cores " jobs)", jall)
+  timing("qvx-ilk detect -j 1, 104 kinds", k104)
+  timing("qvx-ilk detect -j 1 --no-ignore", noignore)
+  cnt = load(magic, mg)
+  printf "%-44s %8s  %6.0f to %6.0f  %10.0f   (a sample of %d files)\n", "file --mime-type (libmagic)", "", least(mg, cnt), most(mg, cnt), median(mg, cnt), sampled
+  # detect against file: the files per second of detect over those of file, per round.
+  cnt = load(j1, a); load(jall, b)
+  for (i = 1; i <= cnt; ++i) { fj1[i] = n / a[i] / mg[i]; fjall[i] = n / b[i] / mg[i] }
+  printf "ratios, per round: the median (the smallest and largest)\n"
+  ratio("detect -j 1 / read floor, one thread", j1, read1, 1.3, "max", 0)
+  ratio("detect on every core / read floor on every core", jall, readall, 1.5, "max", 0)
+  m = median(fj1, cnt)
+  printf "  %-48s %7.1f  (%.1f to %.1f)   at least 200: %s\n", "detect -j 1 against file, files/s", m, least(fj1, cnt), most(fj1, cnt), (m >= 200 ? "met" : "not met")
+  m = median(fjall, cnt)
+  printf "  %-48s %7.1f  (%.1f to %.1f)   at least 500 on 8 cores or more: %s\n", "detect on every core against file, files/s", m, least(fjall, cnt), most(fjall, cnt), (cores < 8 ? "fewer than 8 cores" : (m >= 500 ? "met" : "not met"))
+  if (cores < 8) {
+    for (i = 1; i <= cnt; ++i) pc[i] = fjall[i] / cores
+    printf "  %-48s %7.1f  (%.1f to %.1f)   (fewer than 8 cores)\n", "  the same per core", median(pc, cnt), least(pc, cnt), most(pc, cnt)
+  }
+  ratio("104 kinds / 13 kinds, -j 1", k104, j1, 1.15, "max", 0)
+  cnt = load(j1, a); load(noignore, b)
+  for (i = 1; i <= cnt; ++i) ig[i] = 100 * (a[i] / b[i] - 1)
+  m = median(ig, cnt)
+  printf "  %-48s %+6.1f%%  (%+.1f%% to %+.1f%%)   at most +5%%: %s\n", "ignore rules, against --no-ignore", m, least(ig, cnt), most(ig, cnt), (m <= 5 ? "met" : "not met")
+  cnt = load(mem1, a); load(mem1tenth, b); load(memall, c); load(memalltenth, d)
+  printf "peak memory, MB (median): -j 1 %.1f on the tree, %.1f on a tenth of it; %d jobs %.1f and %.1f\n", median(a, cnt), median(b, cnt), cores, median(c, cnt), median(d, cnt)
+  ratio("peak memory, whole tree / a tenth, -j 1", mem1, mem1tenth, 1.1, "max", 0)
+  ratio("peak memory, whole tree / a tenth, every core", memall, memalltenth, 1.1, "max", 0)
 }'

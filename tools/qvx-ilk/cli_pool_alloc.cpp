@@ -14,9 +14,27 @@ namespace {
 
 constexpr std::size_t kHeader = 16;  // keeps blocks aligned as malloc's are
 constexpr std::size_t kGrain = 16;
-constexpr std::size_t kClassCnt = 32;  // classes of 16, 32, ... 512 bytes
+constexpr std::size_t kSmallCnt = 32;  // classes of 16, 32, ... 512 bytes
+// Then classes of 1, 2, ... 64 KB, in slabs of their own size: a document's bytes and its
+// store's arrays, which malloc's bins took a tenth of a scan's instructions to hand out.
+constexpr std::size_t kMediumCnt = 7;
+constexpr std::size_t kClassCnt = kSmallCnt + kMediumCnt;
+constexpr std::size_t kMediumMax = std::size_t(1024) << (kMediumCnt - 1);
 constexpr std::uint32_t kLarge = 0xFFFFFFFFu;
 constexpr std::size_t kSlabSize = 64 * 1024;
+constexpr std::size_t kMediumSlabSize = 256 * 1024;
+
+// The bytes a block of class cls holds, its header apart.
+constexpr std::size_t PayloadOf(std::size_t cls) {
+  return cls < kSmallCnt ? (cls + 1) * kGrain : std::size_t(1024) << (cls - kSmallCnt);
+}
+
+std::size_t ClassOf(std::size_t size) {
+  if (size <= kSmallCnt * kGrain) return (size - 1) / kGrain;
+  std::size_t cls = kSmallCnt;
+  while (PayloadOf(cls) < size) ++cls;
+  return cls;
+}
 
 struct FreeBlock {
   FreeBlock *next;
@@ -26,11 +44,12 @@ thread_local FreeBlock *t_free[kClassCnt];
 
 // list: the calling thread's free list of class cls.
 void *Carve(std::size_t cls, FreeBlock *&list) {
-  const std::size_t blockSize = kHeader + (cls + 1) * kGrain;
-  char *slab = static_cast<char *>(std::malloc(kSlabSize));
+  const std::size_t blockSize = kHeader + PayloadOf(cls);
+  const std::size_t slabSize = cls < kSmallCnt ? kSlabSize : kMediumSlabSize;
+  char *slab = static_cast<char *>(std::malloc(slabSize));
   if (!slab) return nullptr;
   // The first block is the caller's; the rest of the slab goes onto the free list.
-  for (std::size_t at = blockSize; at + blockSize <= kSlabSize; at += blockSize) {
+  for (std::size_t at = blockSize; at + blockSize <= slabSize; at += blockSize) {
     FreeBlock *block = reinterpret_cast<FreeBlock *>(slab + at);
     block->next = list;
     list = block;
@@ -40,14 +59,14 @@ void *Carve(std::size_t cls, FreeBlock *&list) {
 
 void *PoolNew(std::size_t size) {
   if (size == 0) size = 1;
-  if (size > kClassCnt * kGrain) {
+  if (size > kMediumMax) {
     if (size > SIZE_MAX - kHeader) return nullptr;
     char *mem = static_cast<char *>(std::malloc(kHeader + size));
     if (!mem) return nullptr;
     *reinterpret_cast<std::uint32_t *>(mem) = kLarge;
     return mem + kHeader;
   }
-  const std::size_t cls = (size - 1) / kGrain;
+  const std::size_t cls = ClassOf(size);
   FreeBlock *&list = t_free[cls];
   char *mem;
   if (list) {

@@ -2,10 +2,11 @@
 // at the start of main before anything is allocated through them, and never taken back.
 //
 // Reading a document for detection makes and frees thousands of small blocks (fields, values,
-// strings), and the general allocator spent a third of a scan's time on them. Small blocks
-// (up to 512 bytes) come from free lists by size class, carved from 64 KB slabs that are kept
-// for the life of the process; larger ones go to malloc. Every block starts 16 bytes after a
-// header that names its class, so that the delete functions need no size. Each thread has free
+// strings), and the general allocator spent a third of a scan's time on them. Blocks up to 64
+// KB come from free lists by size class (16-byte steps up to 512 bytes, then powers of two),
+// carved from slabs that are kept for the life of the process; larger ones go to malloc. Every
+// block starts 16 bytes after a header that names its class, so that the delete functions need
+// no size. Each thread has free
 // lists of its own, so that detection's workers allocate without a lock and without sharing a
 // cache line: a block goes onto the list of the thread that frees it, and the lists of a thread
 // that ends stay in their slabs unused (a worker lives for a whole detection, so that is

@@ -38,6 +38,11 @@ bool NeedsQuotes(const std::string &path) {
     const bool backslash = c == '\\';
 #endif
     if (c < 0x20 || c == 0x7F || c == '"' || backslash) return true;
+    // Most paths are plain ASCII: a byte of it needs no decoding.
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t len = Utf8Len(path, i);
     if (len == 0) return true;
     i += len;

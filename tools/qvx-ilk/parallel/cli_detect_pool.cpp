@@ -22,8 +22,10 @@ namespace {
 
 // Taking a lock that other threads want, and waking a thread, cost more than deciding a file, so
 // files move between the threads in batches:
-// - files in flight per job: enough that no worker waits for the walk or for the tally's turn;
-constexpr int kWindowPerJob = 64;
+// - files in flight per job: enough that a worker that the system holds back for a while (the
+//   machine is shared) keeps the others working rather than waiting for the tally, which takes
+//   the files in order (here 64 a job took half again the time of 512);
+constexpr int kWindowPerJob = 512;
 // - the walk hands out the files it has found this many at a time, and wakes a sleeping worker
 //   for them (files that wait in fewer, while the walk waits for the next path of a list, are
 //   handed out by the tally, which looks every millisecond while it waits);
@@ -31,7 +33,7 @@ constexpr long long kHandOut = 16;
 constexpr auto kTallyLook = std::chrono::milliseconds(1);
 // - a worker takes at most this many at once: few enough that the tally, which takes the files
 //   in order, need not wait long for the first of a batch;
-constexpr long long kBatchMax = 32;
+constexpr long long kBatchMax = 16;
 // - a worker more starts when this many files a worker wait;
 constexpr long long kBacklogPerWorker = 8;
 // - folders entered ahead of the walk and not yet reached by it, at most, a job;
