@@ -28,7 +28,7 @@ struct qvx_CCliContext {
   bool jsonLines;
   bool quiet;  // no summary
   // What the session was loaded with, for the sessions of detect's workers.
-  const qvx_CEditorSessionOptions *sessionOptions;
+  const qvx_CEditorSessionOptions *sessionOptions = nullptr;
 };
 
 inline std::string qvx_CliStdOf(const qvx_CUtilStr &str) {

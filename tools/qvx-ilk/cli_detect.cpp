@@ -212,7 +212,7 @@ int qvx_CliDetect(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args) {
   } else {
     qvx_CCliDetectPoolSetup setup;
     setup.cfgPath = ctx.session->GetCfgPath();
-    setup.options = *ctx.sessionOptions;
+    if (ctx.sessionOptions) setup.options = *ctx.sessionOptions;
     setup.options.projectRoot = ctx.session->GetProjectRoot();
     setup.all = args.all;
     setup.jobs = jobs;

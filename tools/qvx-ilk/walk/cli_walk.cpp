@@ -403,32 +403,35 @@ bool qvx_CCliWalk::ListFolder(qvx_CUtilMsgHandler *handler, const qvx_CCliProjec
                               const qvx_CCliWalkOptions &options, const std::string &rel,
                               qvx_CCliWalkListing &listing) {
   listing = qvx_CCliWalkListing();
-  State state(handler, project, options, [](std::string &) { return false; });
-  // Down from the root, one folder at a time, as a walk of the root enters them.
-  std::string abs = project.GetRoot(), at;
-  bool inGit = state.PushAncestorRules(abs);
-  std::string canon = options.follow ? Canonical(abs) : std::string();
+  State state(handler, nullptr, project, options, [](std::string &) { return false; });
+  // Down from the root, one folder at a time, as a walk of the root enters them; reports name
+  // each folder by its absolute path.
+  const std::string root = project.GetRoot();
+  RuleChain rules;
+  const bool inGit = state.AncestorRules(root, rules);
+  std::shared_ptr<EnterJob> job = std::make_shared<EnterJob>(
+      state.shared, root, std::string(), root, options.follow ? Canonical(root) : std::string(), inGit, std::move(rules));
   std::size_t stepStart = 0;
   for (;;) {
     const std::size_t framesBefore = state.frames.size();
-    state.Enter(abs, at, abs, inGit, canon);
+    state.Enter(job);
     if (state.frames.size() == framesBefore) return false;
-    const Frame &frame = state.frames.back();
+    const EnterJob &entered = *state.frames.back().job;
     if (stepStart >= rel.size()) break;
     const std::size_t slash = rel.find('/', stepStart);
     const std::string step = rel.substr(stepStart, slash == std::string::npos ? std::string::npos : slash - stepStart);
-    const auto item = std::find_if(frame.items.begin(), frame.items.end(),
+    const auto item = std::find_if(entered.items.begin(), entered.items.end(),
                                    [&step](const Item &i) { return i.name == step && i.kind != Item::File; });
-    if (item == frame.items.end()) return true;
-    canon = options.follow ? (item->kind == Item::LinkedFolder ? Canonical(Joined(abs, step)) : Joined(canon, step))
-                           : std::string();
-    inGit = frame.inGit;
-    abs = Joined(abs, step);
-    at = at.empty() ? step : at + "/" + step;
+    if (item == entered.items.end()) return true;
+    const std::string abs = Joined(entered.abs, step);
+    const std::string canon =
+        options.follow ? (item->kind == Item::LinkedFolder ? Canonical(abs) : Joined(entered.canon, step)) : std::string();
+    job = std::make_shared<EnterJob>(state.shared, abs, entered.rel.empty() ? step : entered.rel + "/" + step, abs,
+                                     canon, entered.inGit, entered.rules);
     stepStart = slash == std::string::npos ? rel.size() : slash + 1;
   }
   listing.reached = true;
-  for (const Item &item : state.frames.back().items) {
+  for (const Item &item : state.frames.back().job->items) {
     if (item.kind != Item::File)
       listing.folders.push_back(item.name);
     else if (item.brokenLink.empty())
