@@ -58,22 +58,25 @@ peak() { /usr/bin/time -f %M -o build/bench/detect_peak.txt "$@" >/dev/null 2>&1
 
 walk=() read1=() readall=() j1=() jall=() k104=() noignore=() magic=()
 mem1=() memall=() mem1tenth=() memalltenth=()
+# One thread's figures first, then every core's: a run on every core leaves the next few
+# single-thread runs of this machine slower (seen here: 104 kinds at 1.5 times 13 right after it,
+# 1.2 apart from it).
 for ((round = 1; round <= rounds; ++round)); do
   walk+=("$("$bin/floor_walk" "$tree" | seconds)")
   read1+=("$("$bin/floor_read" "$tree" 1 | seconds)")
-  readall+=("$("$bin/floor_read" "$tree" 0 | seconds)")
   j1+=("$(scan "${ilk[@]}" detect -j 1 "$tree")")
-  jall+=("$(scan "${ilk[@]}" detect "$tree")")
   k104+=("$(scan "${ilk104[@]}" detect -j 1 "$tree")")
   noignore+=("$(scan "${ilk[@]}" detect -j 1 --no-ignore "$tree")")
   mem1+=("$(peak "${ilk[@]}" detect -j 1 "$tree")")
-  memall+=("$(peak "${ilk[@]}" detect "$tree")")
   mem1tenth+=("$(peak "${ilk[@]}" detect -j 1 "$tenth")")
-  memalltenth+=("$(peak "${ilk[@]}" detect "$tenth")")
   start=$(date +%s.%N)
   xargs -d '\n' -n 1000 file --mime-type <"$sample" >/dev/null
   end=$(date +%s.%N)
   magic+=("$(awk -v a="$start" -v b="$end" -v n="$(wc -l <"$sample")" 'BEGIN { printf "%.1f", n / (b - a) }')")
+  readall+=("$("$bin/floor_read" "$tree" 0 | seconds)")
+  jall+=("$(scan "${ilk[@]}" detect "$tree")")
+  memall+=("$(peak "${ilk[@]}" detect "$tree")")
+  memalltenth+=("$(peak "${ilk[@]}" detect "$tenth")")
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 

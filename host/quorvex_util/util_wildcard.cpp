@@ -226,10 +226,13 @@ void ReportBadPattern(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, co
   qvx_CUtilMsgHandler::ReportTo(handler, qvx_UtilMsgSevError, msg);
 }
 
-}  // namespace
-
-bool qvx_CUtilWildcard::IsMatching(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info,
-                                   const qvx_CUtilStr &pattern, const qvx_CUtilStr &text) {
+// The whole match, apart from IsMatching's quick refusal, so that the refusal pays for none of
+// the matcher's set-up.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool MatchWhole(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info, const qvx_CUtilStr &pattern,
+                const qvx_CUtilStr &text) {
   if (pattern.GetLen() > qvx_UtilWildcardMaxPatternLen) {
     qvx_CUtilStrBuf reason;
     reason.Append("it is longer than ");
@@ -273,12 +276,6 @@ bool qvx_CUtilWildcard::IsMatching(qvx_CUtilMsgHandler *handler, const qvx_CUtil
 
   const Byte *t = reinterpret_cast<const Byte *>(text.GetStr());
   const Byte *const te = t + text.GetLen();
-  // A pattern that ends with a plain ASCII character takes only texts that end with it: most
-  // texts are refused here (a kind's "*.png" against every other file of a tree), in a few steps.
-  if (!hasSets && pe > ps) {
-    const Byte last = pe[-1];
-    if (last < 0x80 && last != '*' && last != '?' && (t == te || kFold.map[te[-1]] != kFold.map[last])) return false;
-  }
   // The first piece, at the start.
   const Byte *p = ps;
   t = MatchPieceAt(p, pe, t, te, &p);
@@ -300,4 +297,25 @@ bool qvx_CUtilWildcard::IsMatching(qvx_CUtilMsgHandler *handler, const qvx_CUtil
     if (!t) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool qvx_CUtilWildcard::IsMatching(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &info,
+                                   const qvx_CUtilStr &pattern, const qvx_CUtilStr &text) {
+  // A pattern without sets that ends with a plain ASCII character takes only texts that end with
+  // it: most texts are refused here (a kind's "*.png" against every other file of a tree), in a
+  // few steps. A pattern with a set may be malformed, which the whole match reports.
+  const int len = pattern.GetLen();
+  if (len > 0 && len <= qvx_UtilWildcardMaxPatternLen) {
+    const Byte *const ps = reinterpret_cast<const Byte *>(pattern.GetStr());
+    const Byte last = ps[len - 1];
+    if (last < 0x80 && last != '*' && last != '?' && !std::memchr(ps, '[', static_cast<std::size_t>(len))) {
+      const int textLen = text.GetLen();
+      if (textLen == 0 ||
+          kFold.map[static_cast<Byte>(text.GetStr()[textLen - 1])] != kFold.map[last])
+        return false;
+    }
+  }
+  return MatchWhole(handler, info, pattern, text);
 }
