@@ -58,25 +58,38 @@ peak() { /usr/bin/time -f %M -o build/bench/detect_peak.txt "$@" >/dev/null 2>&1
 
 walk=() read1=() readall=() j1=() jall=() k104=() noignore=() magic=()
 mem1=() memall=() mem1tenth=() memalltenth=()
-# One thread's figures first, then every core's: a run on every core leaves the next few
-# single-thread runs of this machine slower (seen here: 104 kinds at 1.5 times 13 right after it,
-# 1.2 apart from it).
-for ((round = 1; round <= rounds; ++round)); do
-  walk+=("$("$bin/floor_walk" "$tree" | seconds)")
-  read1+=("$("$bin/floor_read" "$tree" 1 | seconds)")
-  j1+=("$(scan "${ilk[@]}" detect -j 1 "$tree")")
-  k104+=("$(scan "${ilk104[@]}" detect -j 1 "$tree")")
-  noignore+=("$(scan "${ilk[@]}" detect -j 1 --no-ignore "$tree")")
-  mem1+=("$(peak "${ilk[@]}" detect -j 1 "$tree")")
-  mem1tenth+=("$(peak "${ilk[@]}" detect -j 1 "$tenth")")
+# Each figure's run of a round, the single-thread ones first, then those on every core: a run on
+# every core leaves the next few single-thread runs of this machine slower. The runs that a ratio
+# compares follow each other (the read floor and detect's three on one thread; the floor and
+# detect on every core), and every group's order turns by one each round, so that no run always
+# follows the same other.
+compared=(t_read1 t_j1 t_k104 t_noignore)
+t_compared() { for ((c = 0; c < ${#compared[@]}; ++c)); do "${compared[(c + round) % ${#compared[@]}]}"; done; }
+one_thread=(t_walk t_compared t_mem1 t_mem1tenth t_magic)
+every_core=(t_readall t_jall t_memall t_memalltenth)
+t_walk() { walk+=("$("$bin/floor_walk" "$tree" | seconds)"); }
+t_read1() { read1+=("$("$bin/floor_read" "$tree" 1 | seconds)"); }
+t_j1() { j1+=("$(scan "${ilk[@]}" detect -j 1 "$tree")"); }
+t_k104() { k104+=("$(scan "${ilk104[@]}" detect -j 1 "$tree")"); }
+t_noignore() { noignore+=("$(scan "${ilk[@]}" detect -j 1 --no-ignore "$tree")"); }
+t_mem1() { mem1+=("$(peak "${ilk[@]}" detect -j 1 "$tree")"); }
+t_mem1tenth() { mem1tenth+=("$(peak "${ilk[@]}" detect -j 1 "$tenth")"); }
+t_magic() {
+  local start end
   start=$(date +%s.%N)
   xargs -d '\n' -n 1000 file --mime-type <"$sample" >/dev/null
   end=$(date +%s.%N)
   magic+=("$(awk -v a="$start" -v b="$end" -v n="$(wc -l <"$sample")" 'BEGIN { printf "%.1f", n / (b - a) }')")
-  readall+=("$("$bin/floor_read" "$tree" 0 | seconds)")
-  jall+=("$(scan "${ilk[@]}" detect "$tree")")
-  memall+=("$(peak "${ilk[@]}" detect "$tree")")
-  memalltenth+=("$(peak "${ilk[@]}" detect "$tenth")")
+}
+t_readall() { readall+=("$("$bin/floor_read" "$tree" 0 | seconds)"); }
+t_jall() { jall+=("$(scan "${ilk[@]}" detect "$tree")"); }
+t_memall() { memall+=("$(peak "${ilk[@]}" detect "$tree")"); }
+t_memalltenth() { memalltenth+=("$(peak "${ilk[@]}" detect "$tenth")"); }
+for ((round = 0; round < rounds; ++round)); do
+  for group in one_thread every_core; do
+    declare -n tasks=$group
+    for ((i = 0; i < ${#tasks[@]}; ++i)); do "${tasks[(i + round) % ${#tasks[@]}]}"; done
+  done
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
