@@ -1,5 +1,6 @@
 #include "cli_pool_alloc.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,12 +43,24 @@ struct FreeBlock {
 
 thread_local FreeBlock *t_free[kClassCnt];
 
+// Every slab of every thread, linked through a header in front of it: the process holds them
+// all to its end, also those of a worker that has ended (whose free lists went with it), and a
+// leak checker sees them so.
+struct Slab {
+  Slab *next;
+};
+std::atomic<Slab *> g_slabs{nullptr};
+
 // list: the calling thread's free list of class cls.
 void *Carve(std::size_t cls, FreeBlock *&list) {
   const std::size_t blockSize = kHeader + PayloadOf(cls);
   const std::size_t slabSize = cls < kSmallCnt ? kSlabSize : kMediumSlabSize;
-  char *slab = static_cast<char *>(std::malloc(slabSize));
-  if (!slab) return nullptr;
+  Slab *held = static_cast<Slab *>(std::malloc(kHeader + slabSize));
+  if (!held) return nullptr;
+  held->next = g_slabs.load(std::memory_order_relaxed);
+  while (!g_slabs.compare_exchange_weak(held->next, held, std::memory_order_relaxed)) {
+  }
+  char *slab = reinterpret_cast<char *>(held) + kHeader;
   // The first block is the caller's; the rest of the slab goes onto the free list.
   for (std::size_t at = blockSize; at + blockSize <= slabSize; at += blockSize) {
     FreeBlock *block = reinterpret_cast<FreeBlock *>(slab + at);

@@ -10,7 +10,7 @@
 // lists of its own, so that detection's workers allocate without a lock and without sharing a
 // cache line: a block goes onto the list of the thread that frees it, and the lists of a thread
 // that ends stay in their slabs unused (a worker lives for a whole detection, so that is
-// bounded by the workers' peak use). An address-sanitizer build keeps malloc, so that
+// bounded by the workers' peak use); every slab stays linked in one list of the process. An address-sanitizer build keeps malloc, so that
 // the sanitizer still sees every block. Large blocks are mapped on their own (glibc), so that
 // the memory of a document freed goes back to the system before the next is read.
 #pragma once
