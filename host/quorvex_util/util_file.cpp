@@ -156,6 +156,7 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
   int err = 0;
   bool isRegular = false;
   std::int64_t size = 0;
+  unsigned links = 0;
   const qvx_CUtilStr sysPath = qvx_CUtilFileRoot::Resolve(path);
   const bool cacheable = !(openFlags & qvx_UtilFileLock) && qvx_CUtilFileReadCacheAccess::IsOn();
   if (cacheable) {
@@ -178,7 +179,7 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
       return FailFile(this, info, cannotOpenIdent, cannotOpenText, Sys::ErrText(err));
     }
     HandleCloser opened(handle);
-    if (!Sys::GetRegularSize(handle, &isRegular, &size, &m_ident, &err))
+    if (!Sys::GetRegularSize(handle, &isRegular, &size, &m_ident, &err, &links))
       return FailFile(this, info, cannotReadIdent, cannotReadText, Sys::ErrText(err));
     if (!isRegular) return FailFile(this, info, kNotRegularIdent, kNotRegularText, qvx_CUtilStr());
     if (!(openFlags & qvx_UtilFileLock)) {
@@ -232,6 +233,9 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
     }
     if (got == 0) break;
     total += got;
+    // The size the file had when it was opened, in a read that asked for more: the end of a
+    // regular file, without asking again.
+    if (total == size && total < cap) break;
   }
   if (total > limit) {
     FreeData();
@@ -240,8 +244,10 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
   m_size = total;
   // Kept for the later reads of this detection; without room for that, only this read has it.
   if (cacheable) {
+    const Sys::Handle kept = Sys::HandleSeesNames ? handle : qvx_UtilFileNoHandle;
     try {
-      m_cached = qvx_CUtilFileReadCacheAccess::Keep(sysPath, m_ident, m_data, m_size);
+      m_cached = qvx_CUtilFileReadCacheAccess::Keep(sysPath, m_ident, m_data, m_size, kept, links);
+      if (m_cached && kept != qvx_UtilFileNoHandle) closer.Release();
     } catch (const std::bad_alloc &) {
     }
   }

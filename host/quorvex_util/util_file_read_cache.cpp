@@ -30,17 +30,35 @@ qvx_CUtilFileReadCache::~qvx_CUtilFileReadCache() {
 // qvx_CUtilFileReadEntry
 
 qvx_CUtilFileReadEntry::qvx_CUtilFileReadEntry(const qvx_CUtilStr &sysPath, const qvx_CUtilFileIdent &ident,
-                                               char *data, int size) noexcept
+                                               char *data, int size, qvx_CUtilFileSys::Handle handle,
+                                               unsigned links) noexcept
     : m_sysPath(sysPath),
       m_ident(ident),
       m_data(data),
       m_size(size),
+      m_handle(handle),
+      m_links(links),
       m_hasTree(false),
       m_treeKeepPartial(false),
       m_treeFormat(0),
       m_next(nullptr) {}
 
-qvx_CUtilFileReadEntry::~qvx_CUtilFileReadEntry() { qvx_SysDeleteArrayFunc(m_data); }
+qvx_CUtilFileReadEntry::~qvx_CUtilFileReadEntry() {
+  qvx_SysDeleteArrayFunc(m_data);
+  int err = 0;
+  if (m_handle != qvx_UtilFileNoHandle) qvx_CUtilFileSys::Close(m_handle, &err);
+}
+
+bool qvx_CUtilFileReadEntry::IsStillThere() const {
+  qvx_CUtilFileIdent now;
+  int err = 0;
+  if (m_handle == qvx_UtilFileNoHandle) return qvx_CUtilFileSys::IdentAt(m_sysPath, &now, &err) && now == m_ident;
+  bool isRegular = false;
+  std::int64_t size = 0;
+  unsigned links = 0;
+  return qvx_CUtilFileSys::GetRegularSize(m_handle, &isRegular, &size, &now, &err, &links) && now == m_ident &&
+         links == m_links && links > 0;
+}
 
 bool qvx_CUtilFileReadEntry::ServeTree(qvx_CUtilMsgHandler *handler, const qvx_CUtilStr &source, bool keepPartial,
                                        int *formatCode, qvx_CUtilPtr<qvx_CUtilSnkChunk> &tree) {
@@ -83,9 +101,7 @@ qvx_CUtilFileReadEntry *qvx_CUtilFileReadCacheAccess::Serve(const qvx_CUtilStr &
   while (*link && (*link)->m_sysPath != sysPath) link = &(*link)->m_next;
   qvx_CUtilFileReadEntry *entry = *link;
   if (!entry) return nullptr;
-  qvx_CUtilFileIdent now;
-  int err = 0;
-  if (!qvx_CUtilFileSys::IdentAt(sysPath, &now, &err) || now != entry->m_ident) {
+  if (!entry->IsStillThere()) {
     // Changed, gone or unreachable: the caller reads anew (and reports what it meets).
     *link = entry->m_next;
     entry->m_next = nullptr;
@@ -99,10 +115,11 @@ qvx_CUtilFileReadEntry *qvx_CUtilFileReadCacheAccess::Serve(const qvx_CUtilStr &
 }
 
 qvx_CUtilFileReadEntry *qvx_CUtilFileReadCacheAccess::Keep(const qvx_CUtilStr &sysPath,
-                                                           const qvx_CUtilFileIdent &ident, char *data, int size) {
+                                                           const qvx_CUtilFileIdent &ident, char *data, int size,
+                                                           qvx_CUtilFileSys::Handle handle, unsigned links) {
   qvx_CUtilFileReadCache *cache = t_cache;
   if (!cache || !ident.known) return nullptr;
-  qvx_CUtilFileReadEntry *entry = new qvx_CUtilFileReadEntry(sysPath, ident, data, size);
+  qvx_CUtilFileReadEntry *entry = new qvx_CUtilFileReadEntry(sysPath, ident, data, size, handle, links);
   entry->m_next = cache->m_first;
   cache->m_first = entry;
   entry->RefAdd();  // the cache's

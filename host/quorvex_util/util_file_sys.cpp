@@ -177,7 +177,7 @@ HANDLE OpenForInfo(const wchar_t *path) {
 }  // namespace
 
 bool qvx_CUtilFileSys::GetRegularSize(Handle handle, bool *isRegular, std::int64_t *size, qvx_CUtilFileIdent *ident,
-                                      int *err) {
+                                      int *err, unsigned *links) {
   *isRegular = false;
   *size = 0;
   *ident = qvx_CUtilFileIdent();
@@ -190,6 +190,7 @@ bool qvx_CUtilFileSys::GetRegularSize(Handle handle, bool *isRegular, std::int64
   *isRegular = true;
   *size = bytes.QuadPart;
   *ident = IdentOf(info);
+  if (links) *links = info.nNumberOfLinks;
   return true;
 }
 
@@ -488,12 +489,13 @@ qvx_CUtilFileIdent IdentOf(const struct stat &info) {
 }  // namespace
 
 bool qvx_CUtilFileSys::GetRegularSize(Handle handle, bool *isRegular, std::int64_t *size, qvx_CUtilFileIdent *ident,
-                                      int *err) {
+                                      int *err, unsigned *links) {
   struct stat info;
   if (fstat(static_cast<int>(handle), &info) != 0) return Failed(err);
   *isRegular = S_ISREG(info.st_mode);
   *size = *isRegular ? static_cast<std::int64_t>(info.st_size) : 0;
   *ident = *isRegular ? IdentOf(info) : qvx_CUtilFileIdent();
+  if (links) *links = static_cast<unsigned>(info.st_nlink);
   return true;
 }
 

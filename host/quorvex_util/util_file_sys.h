@@ -43,9 +43,19 @@ class qvx_CUtilFileSys {
 
   // Opens for reading; a pipe or a device does not block the call.
   static bool OpenRead(const qvx_CUtilStr &path, Handle *handle, int *err);
-  // Whether the open file is a regular file, and then its size and identity.
+  // Whether the open file is a regular file, and then its size and identity, and (when links is
+  // not null) its number of names.
   static bool GetRegularSize(Handle handle, bool *isRegular, std::int64_t *size, qvx_CUtilFileIdent *ident,
-                             int *err);
+                             int *err, unsigned *links = nullptr);
+  // Whether a handle kept open tells what became of its file's path: on Linux a file that was
+  // removed, or replaced by a rename over it, loses a name, which the handle's number of names
+  // shows without a lookup of the path. Windows keeps no handle open for that, since a file
+  // held open there cannot be replaced by its owner's save.
+#ifdef _WIN32
+  static constexpr bool HandleSeesNames = false;
+#else
+  static constexpr bool HandleSeesNames = true;
+#endif
   // The identity of the file at path now; a missing file answers one that is not known.
   static bool IdentAt(const qvx_CUtilStr &path, qvx_CUtilFileIdent *ident, int *err);
   // Takes an exclusive advisory lock on the open file without waiting (flock; LockFileEx on a

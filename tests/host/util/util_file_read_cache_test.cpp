@@ -66,6 +66,7 @@ struct Change {
   const char *what;
   std::function<void(const std::string &path)> act;
   const char *secondName;  // what the second read sees; "<no tree>" when it cannot read
+  bool secondLink = false;  // the file has a second name (a hard link) when it is first read
 };
 
 TEST_F(ReadCacheTest, AFileChangedBetweenTwoReadsIsReadAnew) {
@@ -78,10 +79,18 @@ TEST_F(ReadCacheTest, AFileChangedBetweenTwoReadsIsReadAnew) {
          fs::rename(fs::u8path(path + ".new"), fs::u8path(path));
        }, "other"},
       {"removed", [](const std::string &path) { fs::remove(fs::u8path(path)); }, "<no tree>"},
+#ifndef _WIN32
+      // The old file keeps a name elsewhere, so only its count of names tells.
+      {"replaced, linked", [](const std::string &path) {
+         qvx_test::WriteFile(path + ".new", "name = \"other\"\n");
+         fs::rename(fs::u8path(path + ".new"), fs::u8path(path));
+       }, "other", true},
+#endif
   };
   for (const Change &change : changes) {
     const std::string path = m_dir.Path(std::string(change.what) + ".mat");
     ASSERT_TRUE(qvx_test::WriteFile(path, "name = \"first\"\n"));
+    if (change.secondLink) fs::create_hard_link(fs::u8path(path), fs::u8path(path + ".link"));
     const qvx_CUtilFileReadCache cache;
     EXPECT_EQ(StrOf(ReadDoc(path), "name"), "first");
     struct Hook {
