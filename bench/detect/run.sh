@@ -124,7 +124,7 @@ function ratio(name, atext, btext, goal, good, inverse,    a, b, cnt, r, i, m, v
   for (i = 1; i <= cnt; ++i) r[i] = inverse ? b[i] / a[i] : a[i] / b[i]
   m = median(r, cnt)
   verdict = (good == "max" ? m <= goal : m >= goal) ? "met" : "not met"
-  printf "  %-48s %7.2f  (%.2f to %.2f)   %s %s: %s\n", name, m, least(r, cnt), most(r, cnt), good == "max" ? "at most" : "at least", goal, verdict
+  printf "  %-48s %7.3f  (%.2f to %.2f)   %s %s: %s\n", name, m, least(r, cnt), most(r, cnt), good == "max" ? "at most" : "at least", goal, verdict
 }
 BEGIN {
   printf "files: %d; cores: %d; %d rounds; load average %s at the start, %s at the end\n", n, cores, rounds, before, after

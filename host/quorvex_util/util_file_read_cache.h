@@ -6,10 +6,11 @@
 // A scope object of one thread, made by the host around one detection of its root ilk (never by
 // a module, which sees nothing of it). While it lives on a thread, a qvx_CUtilCachedFile opened
 // there for a plain read (no lock) of a file that an earlier stream of the same scope read whole
-// is served from that read, provided the file is still the one that was read: its path under the
-// thread's root, its identity (device and inode; on Windows the volume and the file index), its
-// size and its modification time are checked again at every open, so a file changed meanwhile
-// is read anew. The open and read fault points (util_file_faults.h) are passed as by any read. A
+// is served from that read, provided the file is still the one that was read: its identity
+// (device and inode; on Windows the volume and the file index), its size and its modification
+// time are checked again at every open, through the first read's handle where that tells a
+// removal or a replacement (util_file_read_entry.h), else at its path under the thread's root,
+// so a file changed meanwhile is read anew. The open and read fault points (util_file_faults.h) are passed as by any read. A
 // read that failed is not kept: the next one tries again and reports for itself.
 //
 // The snk tree that qvx_CUtilSnkWork reads from such a stream is kept as well, with a copy of
