@@ -11,10 +11,10 @@ void DefaultDelete(void *mem) { std::free(mem); }
 
 }  // namespace
 
-std::atomic<qvx_TSysNewFunc> qvx_SysNewFunc{DefaultNew};
-std::atomic<qvx_TSysNewFunc> qvx_SysNewArrayFunc{DefaultNew};
-std::atomic<qvx_TSysDeleteFunc> qvx_SysDeleteFunc{DefaultDelete};
-std::atomic<qvx_TSysDeleteFunc> qvx_SysDeleteArrayFunc{DefaultDelete};
+qvx_CSysAllocPtr<qvx_TSysNewFunc> qvx_SysNewFunc{DefaultNew};
+qvx_CSysAllocPtr<qvx_TSysNewFunc> qvx_SysNewArrayFunc{DefaultNew};
+qvx_CSysAllocPtr<qvx_TSysDeleteFunc> qvx_SysDeleteFunc{DefaultDelete};
+qvx_CSysAllocPtr<qvx_TSysDeleteFunc> qvx_SysDeleteArrayFunc{DefaultDelete};
 
 void *qvx_SysNewOrThrow(std::size_t size) {
   void *mem = qvx_SysNewFunc(size);
