@@ -94,7 +94,9 @@ class Browser(unittest.TestCase):
         self.driver.get(self.project.url)
         self.until(lambda: self.driver.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "true")
 
-    def until(self, predicate, seconds=10):
+    # Generous: a loaded machine of two cores runs Chromium, the server and the other tests at once,
+    # and only a failure waits the whole time.
+    def until(self, predicate, seconds=30):
         def attempt():
             try:
                 return predicate()
