@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times `qvx-ilk detect` on a generated tree against what the machine can do and against
-# libmagic, and prints every ratio that detection's goals name, in one run:
+# libmagic, and prints every ratio that detection's goals name, in one run (the snk readers' own
+# ratios last, from bench_snk_read, which pins itself to one core):
 #   bash bench/detect/run.sh [COUNT]          (COUNT: 100000 files by default; 1000000 for the large tree)
 #   ROUNDS=7 bash bench/detect/run.sh         (rounds of every timing; 5 by default)
 # Builds what it needs (the `bench` preset) and makes the tree once (build/bench/detect_tree_COUNT,
@@ -26,7 +27,7 @@ cores=$(nproc)
 # Warnings stay warnings here: the optimiser finds some that the regular builds do not, and a
 # timing run need not stop for them (the regular presets keep them errors).
 cmake --preset bench -DQVX_WERROR=OFF >/dev/null
-cmake --build --preset bench -j"$cores" --target qvx-ilk gen_tree gen_kinds floor_walk floor_read \
+cmake --build --preset bench -j"$cores" --target qvx-ilk gen_tree gen_kinds floor_walk floor_read bench_snk_read \
   >build/bench/detect_build.log 2>&1 || { cat build/bench/detect_build.log; exit 1; }
 bin=build/bench/bin
 tree=build/bench/detect_tree_$count
@@ -162,3 +163,7 @@ BEGIN {
   ratio("peak memory, whole tree / a tenth, -j 1", mem1, mem1tenth, 1.1, "max", 0)
   ratio("peak memory, whole tree / a tenth, every core", memall, memalltenth, 1.1, "max", 0)
 }'
+
+# The readers' ratios: the text reader against RapidJSON's and simdjson's DOM, binary against text.
+echo "snk readers (bench_snk_read; the README's Benchmarks tell how it measures):"
+"$bin/bench_snk_read" 2>/dev/null | awk '/^ratios of MB\/s/ { on = 1; next } NF == 0 { on = 0 } on { print "  " $0 }'
