@@ -36,7 +36,7 @@ void Editor::DestroyEnv() {
   m_env.reset();
 }
 
-qvx_CUtilPtr<qvx_CUtilSnkChunk> Editor::ParseCfg(const std::string &text, const char *source) {
+qvx_CUtilPtr<qvx_CUtilSnkChunk> ParseSnk(const std::string &text, const char *source) {
   const qvx_CUtilPtr<qvx_CEditorMsgHandler> readHandler(new qvx_CEditorMsgHandler(nullptr));
   qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = qvx_CUtilSnkWork::ReadMem(readHandler.Get(), source, text.data(),
                                                                     static_cast<int>(text.size()), false, nullptr);
@@ -44,7 +44,7 @@ qvx_CUtilPtr<qvx_CUtilSnkChunk> Editor::ParseCfg(const std::string &text, const 
     std::string reports;
     for (const qvx_CEditorMsgHandler::Record &record : readHandler->GetRecords())
       reports += std::string("\n  ") + record.msg.FormatReport(record.severity).GetStr();
-    ADD_FAILURE() << "the configuration does not read:" << reports << "\ntext:\n" << text;
+    ADD_FAILURE() << "the snk text does not read:" << reports << "\ntext:\n" << text;
     return nullptr;
   }
   return chunk;

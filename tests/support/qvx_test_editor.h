@@ -23,6 +23,11 @@
 
 namespace qvx_test {
 
+// The chunk that the snk text reads as, located in source ("SOURCE:LINE:COLUMN"). A text that
+// does not read cleanly (any report) fails the calling test, with the reader's reports, and
+// answers null.
+qvx_CUtilPtr<qvx_CUtilSnkChunk> ParseSnk(const std::string &text, const char *source = "doc");
+
 class Editor {
  public:
   Editor();
@@ -41,10 +46,10 @@ class Editor {
   // The finder's one folder, empty at the start; write resources with ResDir().Path(name).
   const TempDir &ResDir() const { return m_resDir; }
 
-  // The chunk that the snk text reads as, located in source ("cfg.snk:LINE:COLUMN"). A text
-  // that does not read cleanly (any report) fails the calling test, with the reader's reports,
-  // and answers null; those reports do not reach Handler().
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> ParseCfg(const std::string &text, const char *source = "cfg.snk");
+  // ParseSnk with the configuration's name; the reader's reports do not reach Handler().
+  qvx_CUtilPtr<qvx_CUtilSnkChunk> ParseCfg(const std::string &text, const char *source = "cfg.snk") {
+    return ParseSnk(text, source);
+  }
 
   // A new ilk of ident, created through the environment's supplier (located at the
   // configuration's root) and initialised with the environment and the configuration read from

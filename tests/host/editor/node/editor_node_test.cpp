@@ -8,29 +8,20 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/editor_msg_handler.h"
 #include "editor/node/editor_node.h"
 #include "editor/node/editor_view_image.h"
 #include "editor/node/editor_view_waveform.h"
+#include "qvx_test_editor.h"
 #include "qvx_test_files.h"
-#include "quorvex_util/util_snk_work.h"
 
 namespace {
-
-qvx_CUtilPtr<qvx_CUtilSnkChunk> Snk(const std::string &text) {
-  const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(nullptr));
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk =
-      qvx_CUtilSnkWork::ReadMem(handler.Get(), "cfg.snk", text.data(), static_cast<int>(text.size()), false, nullptr);
-  EXPECT_TRUE(chunk && handler->GetRecords().empty()) << text;
-  return chunk;
-}
 
 // A node made with param (snk text; "-" for none).
 struct MadeNode {
   qvx_CUtilPtr<qvx_CEditorGenericNode> node{new qvx_CEditorGenericNode};
   bool taken;
   explicit MadeNode(const std::string &param) {
-    const qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = param == "-" ? nullptr : Snk(param);
+    const qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk = param == "-" ? nullptr : qvx_test::ParseSnk(param, "cfg.snk");
     taken = node->Init("cfg.snk:3:5", nullptr, chunk.Get());
   }
 };

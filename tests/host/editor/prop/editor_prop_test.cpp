@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "editor/editor_msg_handler.h"
 #include "editor/prop/editor_prop.h"
 #include "editor/splice/editor_splice_values.h"
+#include "qvx_test_editor.h"
 #include "quorvex_util/util_snk_work.h"
 
 namespace {
@@ -27,14 +27,6 @@ const char kLevel[] =
     "    position = 3.0 0.0 8.0\n"
     "}\n";
 
-qvx_CUtilPtr<qvx_CUtilSnkChunk> Snk(const std::string &text) {
-  const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(nullptr));
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk =
-      qvx_CUtilSnkWork::ReadMem(handler.Get(), "doc", text.data(), static_cast<int>(text.size()), false, nullptr);
-  EXPECT_TRUE(chunk && handler->GetRecords().empty()) << text;
-  return chunk;
-}
-
 qvx_CUtilPtr<qvx_CEditorGenericProp> Prop() {
   qvx_CUtilPtr<qvx_CEditorGenericProp> prop(new qvx_CEditorGenericProp);
   prop->Init(nullptr, nullptr);
@@ -44,7 +36,7 @@ qvx_CUtilPtr<qvx_CEditorGenericProp> Prop() {
 // The level's text after edits (a JSON array), or "<refused>" with the errors, "<canonical>"
 // when the text cannot be spliced.
 std::string Edited(const std::string &edits, std::string *errors = nullptr) {
-  const qvx_CUtilPtr<qvx_CUtilSnkChunk> doc = Snk(kLevel);
+  const qvx_CUtilPtr<qvx_CUtilSnkChunk> doc = qvx_test::ParseSnk(kLevel);
   const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = qvx_CUtilSnkWork::CreateChunkCopy(doc.Get());
   nlohmann::ordered_json found;
   if (!Prop()->ApplyEdits(doc.Get(), nlohmann::json::parse(edits), found)) {
@@ -71,10 +63,10 @@ TEST(EditorProp, ParameterFaultsAreKeptForThePanel) {
   } cases[] = {{nullptr, true}, {"layout = \"level\"", true}, {"layout = 3", false}, {"page = \"x\"", false}};
   for (const Case &c : cases) {
     qvx_CUtilPtr<qvx_CEditorGenericProp> prop(new qvx_CEditorGenericProp);
-    const qvx_CUtilPtr<qvx_CUtilSnkChunk> param = c.param ? Snk(c.param) : nullptr;
+    const qvx_CUtilPtr<qvx_CUtilSnkChunk> param = c.param ? qvx_test::ParseSnk(c.param) : nullptr;
     EXPECT_EQ(prop->Init(nullptr, param.Get()), c.taken) << (c.param ? c.param : "null");
     EXPECT_EQ(prop->GetError().empty(), c.taken) << prop->GetError();
-    EXPECT_EQ(prop->Form(Snk(kLevel).Get()).contains("error"), !c.taken);
+    EXPECT_EQ(prop->Form(qvx_test::ParseSnk(kLevel).Get()).contains("error"), !c.taken);
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "editor/editor_msg_handler.h"
 #include "editor/splice/editor_splice_name.h"
 #include "editor/splice/editor_splice_text.h"
 #include "editor/splice/editor_splice_values.h"
@@ -14,14 +13,6 @@
 #include "quorvex_util/util_snk_work.h"
 
 namespace {
-
-qvx_CUtilPtr<qvx_CUtilSnkChunk> Snk(const std::string &text) {
-  const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(nullptr));
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk =
-      qvx_CUtilSnkWork::ReadMem(handler.Get(), "doc", text.data(), static_cast<int>(text.size()), false, nullptr);
-  EXPECT_TRUE(chunk && handler->GetRecords().empty()) << text;
-  return chunk;
-}
 
 TEST(EditorSpliceText, FindsTheEndsOfValuesAndChunksPastStringsEscapesAndComments) {
   const std::string doc =
@@ -63,18 +54,18 @@ TEST(EditorSpliceText, FindsTheEndsOfValuesAndChunksPastStringsEscapesAndComment
 
 TEST(EditorSpliceValues, RefusesTreesThatDifferInTheirShapeOrTextThatDoesNotFit) {
   const std::string level = "name = \"lvl\"\nspawn = 1.0 2.0\ntags =\nentities = { position = 1.0 }\n";
-  const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = Snk(level);
+  const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = qvx_test::ParseSnk(level);
   // A field more, a chunk value more: the caller writes the tree anew.
   for (const std::string &text : {level + "sky = \"x\"\n", std::string("name = \"lvl\"\nspawn = 1.0 2.0\ntags = {}\n"
                                                                        "entities = { position = 1.0 }\n")}) {
     std::string out = "untouched";
-    EXPECT_FALSE(qvx_EditorSpliceValues(level, before.Get(), Snk(text).Get(), out)) << text;
+    EXPECT_FALSE(qvx_EditorSpliceValues(level, before.Get(), qvx_test::ParseSnk(text).Get(), out)) << text;
     EXPECT_EQ(out, "untouched");
   }
   // Positions that do not fit the text given (a tree read from other bytes) are not trusted.
   std::string out = "untouched";
-  EXPECT_FALSE(qvx_EditorSpliceValues("spawn = 1.0\n", before.Get(), Snk("name = \"x\"\n" + level.substr(13)).Get(),
-                                      out));
+  const qvx_CUtilPtr<qvx_CUtilSnkChunk> other = qvx_test::ParseSnk("name = \"x\"\n" + level.substr(13));
+  EXPECT_FALSE(qvx_EditorSpliceValues("spawn = 1.0\n", before.Get(), other.Get(), out));
   EXPECT_EQ(out, "untouched");
   // What text cannot carry (a zero byte) is left to the canonical writer, which reports it.
   const qvx_CUtilPtr<qvx_CUtilSnkChunk> after = qvx_CUtilSnkWork::CreateChunkCopy(before.Get());
@@ -88,7 +79,7 @@ TEST(EditorSpliceValues, RefusesTreesThatDifferInTheirShapeOrTextThatDoesNotFit)
 std::string Named(qvx_test::Editor &editor, const char *path, const std::string &text, const char *name) {
   const qvx_CUtilPtr<qvx_CGuiInterfIlk> kind = editor.CreateIlk(
       "ilk_snk", std::string("desc = \"Doc\" path_pat = \"*.doc\" name_field_path = \"") + path + "\" cond_array =");
-  const qvx_CUtilPtr<qvx_CUtilSnkChunk> doc = Snk(text);
+  const qvx_CUtilPtr<qvx_CUtilSnkChunk> doc = qvx_test::ParseSnk(text);
   if (!kind || !doc) return "<no kind>";
   const qvx_CEditorSnkText snk(text.data(), text.size());
   qvx_CEditorNameSplice splice(kind.Get(), doc.Get());
@@ -122,7 +113,7 @@ TEST(EditorSpliceName, PlacesTheNameOnlyWhereTheKindReadsIt) {
   const qvx_CUtilPtr<qvx_CGuiInterfIlk> kind =
       editor.CreateIlk("ilk_snk", "desc = \"Doc\" path_pat = \"*.doc\" name_field_path = \"name\" cond_array =");
   const std::string text = "name = \"old\"\n";
-  const qvx_CUtilPtr<qvx_CUtilSnkChunk> doc = Snk(text);
+  const qvx_CUtilPtr<qvx_CUtilSnkChunk> doc = qvx_test::ParseSnk(text);
   qvx_CEditorNameSplice splice(kind.Get(), doc.Get());
   EXPECT_FALSE(splice.Plan(&editor.Handler(), "doc", qvx_CEditorSnkText(text.data(), text.size()),
                            std::string("a\0b", 3)));
