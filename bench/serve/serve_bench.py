@@ -83,11 +83,11 @@ def run():
 results = []
 for i in range(3):
     first, top_rows, big, rows, scan = run()
-    results.append((first, big))
+    results.append((first, big, rows))
     print("run %d: first folder %.3f s (%d rows), %s opened %.3f s (%d rows in the DOM); index of %d files in %.2f s"
           % (i + 1, first, top_rows, BIG, big, rows, scan["files"], scan["seconds"]))
 best_first = min(r[0] for r in results)
 best_big = min(r[1] for r in results)
 print("first folder:           %.3f s (goal: under 1 s)" % best_first)
 print("10,000-file folder:     %.3f s (goal: under 1 s), at most %d rows in the DOM (goal: a few hundred)"
-      % (best_big, rows))
+      % (best_big, max(r[2] for r in results)))

@@ -34,9 +34,9 @@ TempDir::~TempDir() {
   fs::remove_all(fs::u8path(m_path), error);
 }
 
-std::string TempDir::ListNames() const {
+std::string ListNames(const std::string &folder) {
   std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(fs::u8path(m_path)))
+  for (const auto &entry : fs::directory_iterator(fs::u8path(folder)))
     names.push_back(entry.path().filename().generic_u8string());
   std::sort(names.begin(), names.end());
   std::string list;

@@ -9,6 +9,9 @@
 
 namespace qvx_test {
 
+// The names of the entries directly in folder, sorted, joined by spaces.
+std::string ListNames(const std::string &folder);
+
 class TempDir {
  public:
   TempDir();
@@ -19,8 +22,8 @@ class TempDir {
   const std::string &Path() const { return m_path; }
   // The path of name inside the folder ("/" separated; folders are not made).
   std::string Path(const std::string &name) const { return m_path + "/" + name; }
-  // The names of the entries directly in the folder, sorted.
-  std::string ListNames() const;
+  // The names of the entries directly in the folder, as ListNames answers them.
+  std::string ListNames() const { return qvx_test::ListNames(m_path); }
 
  private:
   std::string m_path;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,16 +31,6 @@ root = { ident = "ilk_multi" param = { child_array = {
               node_ident = "node_generic" node_param = {} cond_array = }
 } } }
 )";
-
-// The names in folder, sorted, joined by spaces.
-std::string NamesIn(const std::string &folder) {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(fs::u8path(folder))) names.push_back(entry.path().filename().u8string());
-  std::sort(names.begin(), names.end());
-  std::string joined;
-  for (const std::string &name : names) joined += (joined.empty() ? "" : " ") + name;
-  return joined;
-}
 
 std::vector<std::string> In(const qvx_test::TempDir &dir, const std::string &cfg, std::vector<std::string> args) {
   args.insert(args.begin(), {"--config", cfg, "--root", dir.Path()});
@@ -106,7 +95,7 @@ TEST(QvxIlkNew, NamesTheDocumentAfterItsFileOrAsToldAndKeepsTheKindChangeGuardOf
                 [dir.Path("assets/levels/harbour.level")],
             "-");
   // No scratch file stays beside the new ones.
-  EXPECT_EQ(NamesIn(dir.Path("assets/levels")), "harbour.level lvl_a.level lvl_b.level lvl_harbour.level");
+  EXPECT_EQ(qvx_test::ListNames(dir.Path("assets/levels")), "harbour.level lvl_a.level lvl_b.level lvl_harbour.level");
 }
 
 TEST(QvxIlkNew, ParentsMakesMissingFoldersInsideTheRootOnlyAndAFailureTakesThemAway) {
@@ -219,7 +208,7 @@ TEST(QvxIlkNewInProcess, TheFinalPathNeverHoldsAnUnnamedDocument) {
     for (const std::string &bytes : watch.seen) EXPECT_TRUE(Has(bytes, "name = \"lvl_harbour\"")) << bytes;
     EXPECT_EQ(qvx_test::FileExists(watch.path), !fails);
     // Nothing else is left: no scratch file, no save's temporary file.
-    EXPECT_EQ(NamesIn(dir.Path("assets/levels")), fails ? "" : "lvl_harbour.level");
+    EXPECT_EQ(qvx_test::ListNames(dir.Path("assets/levels")), fails ? "" : "lvl_harbour.level");
   }
 }
 

@@ -76,11 +76,15 @@ TEST(EditorSessionThreads, SessionsOnSeveralThreadsAnswerAsOneAlone) {
   constexpr int kThreads = 8;
   std::vector<Answers> answers(kThreads);
   std::vector<std::thread> threads;
+  // A root of the main thread's own, which the threads' sessions must neither see nor change.
+  const int mainOwner = 0;
+  ASSERT_TRUE(qvx_CUtilFileRoot::Set(&mainOwner, elsewhere.c_str()));
   for (int i = 0; i < kThreads; ++i)
     threads.emplace_back([&, i] { answers[static_cast<std::size_t>(i)] = Detect(i % 2 ? elsewhere : root, files); });
   for (std::thread &thread : threads) thread.join();
 
-  EXPECT_EQ(std::string(qvx_CUtilFileRoot::Get()), "") << "the threads' roots are their own";
+  EXPECT_EQ(std::string(qvx_CUtilFileRoot::Get()), elsewhere) << "the threads' roots are their own";
+  qvx_CUtilFileRoot::Clear(&mainOwner);
   for (int i = 0; i < kThreads; ++i) {
     const Answers &got = answers[static_cast<std::size_t>(i)];
     ASSERT_TRUE(got.loaded) << got.reports;

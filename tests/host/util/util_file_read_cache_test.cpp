@@ -69,22 +69,22 @@ struct Change {
   bool secondLink = false;  // the file has a second name (a hard link) when it is first read
 };
 
+// Another file of the same size put at path, as a save puts it.
+void ReplaceByRename(const std::string &path) {
+  qvx_test::WriteFile(path + ".new", "name = \"other\"\n");
+  fs::rename(fs::u8path(path + ".new"), fs::u8path(path));
+}
+
 TEST_F(ReadCacheTest, AFileChangedBetweenTwoReadsIsReadAnew) {
   const Change changes[] = {
       {"rewritten", [](const std::string &path) { qvx_test::WriteFile(path, "name = \"rewritten\"\n"); },
        "rewritten"},
       // The same size, but another file (a save's rename): the identity tells.
-      {"replaced", [](const std::string &path) {
-         qvx_test::WriteFile(path + ".new", "name = \"other\"\n");
-         fs::rename(fs::u8path(path + ".new"), fs::u8path(path));
-       }, "other"},
+      {"replaced", ReplaceByRename, "other"},
       {"removed", [](const std::string &path) { fs::remove(fs::u8path(path)); }, "<no tree>"},
 #ifndef _WIN32
       // The old file keeps a name elsewhere, so only its count of names tells.
-      {"replaced, linked", [](const std::string &path) {
-         qvx_test::WriteFile(path + ".new", "name = \"other\"\n");
-         fs::rename(fs::u8path(path + ".new"), fs::u8path(path));
-       }, "other", true},
+      {"replaced, linked", ReplaceByRename, "other", true},
 #endif
   };
   for (const Change &change : changes) {

@@ -16,9 +16,8 @@ import time
 
 
 def example_config(folder):
-    """The example's configuration in folder, under the name the project gives it."""
-    return next(os.path.join(folder, name) for name in ("qvx-ilk.snk", "editor.snk")
-                if os.path.exists(os.path.join(folder, name)))
+    """The example's configuration in folder."""
+    return os.path.join(folder, "qvx-ilk.snk")
 
 
 class ServedProject:

@@ -42,11 +42,13 @@ TEST(EditorNode, ParameterFaultsAreLocatedErrorsForThePanel) {
   for (const Case &c : cases) {
     MadeNode made(c.param);
     EXPECT_EQ(made.taken, !*c.error) << c.param;
+    if (!*c.error) {
+      EXPECT_EQ(made.node->GetError(), "") << c.param;
+      continue;
+    }
     EXPECT_NE(made.node->GetError().find(c.error), std::string::npos) << c.param << ": " << made.node->GetError();
     // The panel shows it in place of the view.
-    if (*c.error) {
-      EXPECT_EQ(made.node->Render("unused").value("error", ""), made.node->GetError());
-    }
+    EXPECT_EQ(made.node->Render("unused").value("error", ""), made.node->GetError());
   }
   EXPECT_TRUE(MadeNode("view = \"particle_preview\"").node->IsEngineView());
   EXPECT_FALSE(MadeNode("view = \"table\"").node->IsEngineView());
