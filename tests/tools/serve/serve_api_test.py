@@ -362,7 +362,11 @@ class Live(unittest.TestCase):
             project.write(path, "print(22)\n")
             seq = self.changes_after(client, seq, (path, ("changed",)))
             os.remove(project.path(path))
-            self.changes_after(client, seq, (path, ("deleted",)))
+            seq = self.changes_after(client, seq, (path, ("deleted",)))
+            # Rules written while the page is open take their files out of the view.
+            project.write("assets/scripts/.ignore", "door.lua\n")
+            self.changes_after(client, seq, ("assets/scripts/.ignore", ("rules",)))
+            self.assertEqual(wait_for(lambda: client.get("/api/item?path=assets/scripts/door.lua")[0] == 404), True)
 
     def test_with_inotify(self):
         self.check_live({})

@@ -23,11 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-bool Skipped(const std::string &name) { return name.empty() || name[0] == '.'; }
+// Hidden entries are not watched, but the ignore files among them are: the project's view
+// follows their rules as they change.
+bool Skipped(const std::string &name) {
+  return name.empty() || (name[0] == '.' && name != ".gitignore" && name != ".ignore");
+}
 
 std::string Join(const std::string &folder, const std::string &name) { return folder.empty() ? name : folder + "/" + name; }
 
-// Every file and folder under abs (hidden entries and links to folders left out), with each
+// Every file and folder under abs (hidden entries but the ignore files, and links to folders, left out), with each
 // file's size and time, by path relative to the root.
 void Walk(const std::string &root, const std::string &rel, std::map<std::string, std::pair<long long, long long>> &out) {
   std::error_code ec;
