@@ -31,8 +31,8 @@ bool Skipped(const std::string &name) {
 
 std::string Join(const std::string &folder, const std::string &name) { return folder.empty() ? name : folder + "/" + name; }
 
-// Every file and folder under abs (hidden entries but the ignore files, and links to folders, left out), with each
-// file's size and time, by path relative to the root.
+// Every file and folder under abs (hidden entries but the ignore files, and links to folders,
+// left out), with each file's size and time, by path relative to the root.
 void Walk(const std::string &root, const std::string &rel, std::map<std::string, std::pair<long long, long long>> &out) {
   std::error_code ec;
   fs::directory_iterator it(fs::u8path(rel.empty() ? root : root + "/" + rel), ec);
