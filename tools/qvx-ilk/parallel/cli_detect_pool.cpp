@@ -97,7 +97,9 @@ class Pool : public qvx_CCliWalkHelper {
         const Begun &b = begun->second;
         Await(lock, m_canFinish, &m_finishSleepers, [&b] { return b.done.load(std::memory_order_acquire); },
               [&b] { return b.done.load(std::memory_order_relaxed); });
+        const std::exception_ptr failure = b.failure;
         m_begun.erase(begun);
+        if (failure) std::rethrow_exception(failure);
         return;
       }
       // Not begun: the walk runs it itself rather than wait for a worker.
@@ -302,8 +304,16 @@ class Pool : public qvx_CCliWalkHelper {
     Begun &begun = m_begun[job.get()];
     begun.job = job;
     lock.unlock();
-    job->Run();
+    // A job that throws (memory running out) is done all the same, or the walk would wait on it
+    // for ever; the walk's thread throws it again when it finishes the job.
+    std::exception_ptr failure;
+    try {
+      job->Run();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     lock.lock();
+    begun.failure = failure;
     begun.done.store(true, std::memory_order_release);
     if (m_finishSleepers > 0) m_canFinish.notify_all();
   }
@@ -410,6 +420,7 @@ class Pool : public qvx_CCliWalkHelper {
   // takes them (so that no other job is ever taken for one of them), and whether done.
   struct Begun {
     std::shared_ptr<qvx_CCliWalkJob> job;
+    std::exception_ptr failure;  // what the job threw on the worker, thrown again on the walk's thread
     std::atomic<bool> done{false};
   };
   std::deque<std::shared_ptr<qvx_CCliWalkJob>> m_ahead;
