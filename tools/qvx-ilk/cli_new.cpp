@@ -54,11 +54,6 @@ class MadeFolders {
   std::vector<fs::path> m_folders;
 };
 
-bool IsUnder(const std::string &path, const std::string &root) {
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          (root.back() == '/' || path[root.size()] == '/'));
-}
-
 // The folder of abs, made with its missing parents when allowed.
 bool EnsureFolder(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args, const std::string &abs, MadeFolders &made) {
   const fs::path folder = fs::u8path(abs).parent_path();
@@ -77,9 +72,8 @@ bool EnsureFolder(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args, const std::
     existing = existing.parent_path();
   }
   // Where the new folders go, with every link on the way resolved, must lie in the project.
-  const std::string root = fs::canonical(fs::u8path(ctx.project->GetRoot()), ec).generic_u8string();
   const std::string base = fs::canonical(existing, ec).generic_u8string();
-  if (ec || !IsUnder(base, root)) {
+  if (ec || !ctx.project->HoldsResolved(base)) {
     qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.parents_outside",
                   "--parents makes folders inside the project root [1] only, and \"[2]\" leads out of it; nothing "
                   "was made.",

@@ -27,6 +27,12 @@ class qvx_CCliProject {
 
   const std::string &GetRoot() const { return m_root; }
   bool RelOf(const std::string &typed, std::string &rel) const;
+  // Whether canon, an absolute path with its links resolved ('/' between folders), lies in the
+  // root with its links resolved.
+  bool HoldsResolved(const std::string &canon) const {
+    std::string rel;
+    return Under(canon, m_canonRoot, rel);
+  }
 
  private:
   bool Under(const std::string &abs, const std::string &root, std::string &rel) const;
