@@ -1,5 +1,7 @@
 #include "cli_new_name.h"
 
+#include "cli_context.h"
+
 #include "editor/splice/editor_splice_name.h"
 #include "quorvex_util/util_file_tmp.h"
 #include "quorvex_util/util_mem_stream.h"
@@ -8,14 +10,12 @@
 
 namespace {
 
-std::string StdOf(const qvx_CUtilStr &str) { return std::string(str.GetStr(), static_cast<std::size_t>(str.GetLen())); }
-qvx_CUtilStr StrOf(const std::string &str) { return qvx_CUtilStr(str.data(), static_cast<int>(str.size())); }
 
 void Report(qvx_CUtilMsgHandler &handler, const char *ident, const char *text, const std::string &where,
             const std::string &fill) {
   qvx_CUtilMsg msg(ident, text);
-  msg.AddInfo(StrOf(where));
-  msg.AddInfo(StrOf(fill));
+  msg.AddInfo(qvx_CliStrOf(where));
+  msg.AddInfo(qvx_CliStrOf(fill));
   qvx_CUtilMsgHandler::ReportTo(&handler, qvx_UtilMsgSevError, msg);
 }
 
@@ -29,7 +29,7 @@ qvx_ECliNewDoc Name(qvx_CCliMsgHandler &handler, qvx_CGuiInterfIlk *kind, const 
   const char *bytes = made.written->GetMemContent(&size);
   int format = -1;
   const qvx_CUtilPtr<qvx_CUtilSnkChunk> doc =
-      qvx_CUtilSnkWork::ReadMem(&handler, StrOf(shown), bytes, size, false, &format);
+      qvx_CUtilSnkWork::ReadMem(&handler, qvx_CliStrOf(shown), bytes, size, false, &format);
   if (!doc || Errors(handler) != errorsBefore) {
     Report(handler, "tools/qvx-ilk/cli_new_name.not_read",
            "The kind's new document does not read back, so it cannot be named \"[1]\"; nothing was written.", shown,
@@ -40,9 +40,9 @@ qvx_ECliNewDoc Name(qvx_CCliMsgHandler &handler, qvx_CGuiInterfIlk *kind, const 
   const bool isText = format == qvx_UtilSnkFormatText;
   const qvx_CEditorSnkText text(bytes, static_cast<std::size_t>(size));
   qvx_CEditorNameSplice splice(kind, doc.Get());
-  if (isText && !splice.Plan(&handler, StrOf(shown), text, name)) return qvx_ECliNewDoc::Failed;
+  if (isText && !splice.Plan(&handler, qvx_CliStrOf(shown), text, name)) return qvx_ECliNewDoc::Failed;
   const bool wasRecognised = !kind->DetectByChunk(doc.Get()).IsNull();
-  kind->SetChunkName(doc.Get(), StrOf(name));
+  kind->SetChunkName(doc.Get(), qvx_CliStrOf(name));
   if (Errors(handler) != errorsBefore) return qvx_ECliNewDoc::Failed;
   if (wasRecognised && kind->DetectByChunk(doc.Get()).IsNull() && !force) return qvx_ECliNewDoc::NotRecognised;
 
@@ -50,8 +50,8 @@ qvx_ECliNewDoc Name(qvx_CCliMsgHandler &handler, qvx_CGuiInterfIlk *kind, const 
   // A new document has no comments of its own to keep, but its template's layout is the
   // configuration's: kept where the name can be placed in it.
   if (isText && splice.IsPlaced(doc.Get()) && text.Apply({splice.GetEdit()}, made.named)) return qvx_ECliNewDoc::Made;
-  const qvx_CUtilPtr<qvx_CUtilMemStream> mem(new qvx_CUtilMemStream(&handler, StrOf(shown)));
-  if (!qvx_CUtilSnkWork::WriteStream(&handler, StrOf(shown), mem.Get(), false, format, doc.Get()))
+  const qvx_CUtilPtr<qvx_CUtilMemStream> mem(new qvx_CUtilMemStream(&handler, qvx_CliStrOf(shown)));
+  if (!qvx_CUtilSnkWork::WriteStream(&handler, qvx_CliStrOf(shown), mem.Get(), false, format, doc.Get()))
     return qvx_ECliNewDoc::Failed;
   made.named.assign(mem->GetData() ? mem->GetData() : "", static_cast<std::size_t>(mem->GetSize()));
   return qvx_ECliNewDoc::Made;
@@ -79,12 +79,12 @@ std::string qvx_CliNameOfFile(const std::string &path) {
 qvx_ECliNewDoc qvx_CliMakeNewDoc(qvx_CCliMsgHandler &handler, qvx_CGuiInterfIlk *kind, const std::string &rel,
                                  const std::string &shown, const std::string *name, bool force,
                                  qvx_CCliNewDoc &made) {
-  const std::string desc = StdOf(kind->GetDesc());
+  const std::string desc = qvx_CliStdOf(kind->GetDesc());
   const int errorsBefore = Errors(handler);
-  const qvx_CUtilScratchFile scratch(StrOf(rel));
+  const qvx_CUtilScratchFile scratch(qvx_CliStrOf(rel));
   {
     // The kind's reports about its file name the file the user asked for.
-    const qvx_CCliPathAlias alias(&handler, StdOf(scratch.GetPath()), shown);
+    const qvx_CCliPathAlias alias(&handler, qvx_CliStdOf(scratch.GetPath()), shown);
     kind->CreateNewFile(scratch.GetPath());
     if (Errors(handler) != errorsBefore) return qvx_ECliNewDoc::Failed;
     if (!qvx_UtilFileIdentAt(scratch.GetPath()).known) {

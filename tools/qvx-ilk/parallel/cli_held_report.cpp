@@ -1,27 +1,21 @@
 #include "parallel/cli_held_report.h"
 
-namespace {
-
-std::string StdOf(const qvx_CUtilStr &str) { return std::string(str.GetStr(), static_cast<std::size_t>(str.GetLen())); }
-
-qvx_CUtilStr StrOf(const std::string &str) { return qvx_CUtilStr(str.data(), static_cast<int>(str.size())); }
-
-}  // namespace
+#include "cli_context.h"
 
 qvx_CCliHeldReport qvx_CCliHeldReport::Of(int severity, const qvx_CUtilMsg &msg) {
   qvx_CCliHeldReport held;
   held.severity = severity;
-  held.ident = StdOf(msg.m_ident);
-  held.text = StdOf(msg.m_text);
-  for (int i = 0; i < msg.GetInfoCnt(); ++i) held.infos.push_back(StdOf(msg.GetInfo(i)));
+  held.ident = qvx_CliStdOf(msg.m_ident);
+  held.text = qvx_CliStdOf(msg.m_text);
+  for (int i = 0; i < msg.GetInfoCnt(); ++i) held.infos.push_back(qvx_CliStdOf(msg.GetInfo(i)));
   return held;
 }
 
 qvx_CUtilMsg qvx_CCliHeldReport::ToMsg() const {
   qvx_CUtilMsg msg;
-  msg.m_ident = StrOf(ident);
-  msg.m_text = StrOf(text);
-  for (const std::string &info : infos) msg.AddInfo(StrOf(info));
+  msg.m_ident = qvx_CliStrOf(ident);
+  msg.m_text = qvx_CliStrOf(text);
+  for (const std::string &info : infos) msg.AddInfo(qvx_CliStrOf(info));
   return msg;
 }
 

@@ -1,5 +1,7 @@
 #include "serve/serve_api.h"
 
+#include "cli_context.h"
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -25,8 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kSearchLimit = 5000;
 
-std::string StdOf(const qvx_CUtilStr &str) { return std::string(str.GetStr(), static_cast<std::size_t>(str.GetLen())); }
-qvx_CUtilStr StrOf(const std::string &str) { return qvx_CUtilStr(str.data(), static_cast<int>(str.size())); }
 
 std::string Arg(const std::map<std::string, std::string> &query, const char *key) {
   const auto it = query.find(key);
@@ -73,14 +73,14 @@ bool LoadDoc(const std::string &abs, const std::string &rel, Doc &doc) {
   const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
   if (!qvx_ServeReadVersioned(collect.Get(), abs, doc.bytes, doc.version)) {
     doc.error = collect->GetRecords().empty() ? rel + ": error: The file cannot be read, or it keeps changing."
-                                              : StdOf(collect->GetRecords()[0].msg.FormatReport(qvx_UtilMsgSevError));
+                                              : qvx_CliStdOf(collect->GetRecords()[0].msg.FormatReport(qvx_UtilMsgSevError));
     return false;
   }
-  doc.chunk = qvx_CUtilSnkWork::ReadMem(collect.Get(), StrOf(rel), doc.bytes.data(), static_cast<int>(doc.bytes.size()),
+  doc.chunk = qvx_CUtilSnkWork::ReadMem(collect.Get(), qvx_CliStrOf(rel), doc.bytes.data(), static_cast<int>(doc.bytes.size()),
                                         false, &doc.format);
   for (const qvx_CEditorMsgHandler::Record &record : collect->GetRecords())
     if (record.severity >= qvx_UtilMsgSevError) {
-      doc.error = StdOf(record.msg.FormatReport(record.severity));
+      doc.error = qvx_CliStdOf(record.msg.FormatReport(record.severity));
       break;
     }
   if (!doc.error.empty()) doc.chunk = nullptr;
@@ -166,7 +166,7 @@ nlohmann::ordered_json qvx_CServeApi::ReportsSince(std::size_t mark) const {
   nlohmann::ordered_json reports = nlohmann::ordered_json::array();
   const auto &records = m_handler.GetRecords();
   for (std::size_t i = mark; i < records.size(); ++i)
-    reports.push_back(StdOf(records[i].msg.FormatReport(records[i].severity)));
+    reports.push_back(qvx_CliStdOf(records[i].msg.FormatReport(records[i].severity)));
   return reports;
 }
 
@@ -190,7 +190,7 @@ void qvx_CServeApi::Handle(const qvx_CServeRequest &request, const qvx_TServeRep
     try {
       response = Route(request, path, query);
     } catch (const qvx_CUtilMsg &msg) {
-      response = qvx_ServeError(500, StdOf(msg.FormatReport(qvx_UtilMsgSevError)));
+      response = qvx_ServeError(500, qvx_CliStdOf(msg.FormatReport(qvx_UtilMsgSevError)));
     } catch (const std::exception &error) {
       response = qvx_ServeError(500, std::string("The request failed: ") + error.what());
     }
@@ -296,7 +296,7 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
   item["doc"] = {{"format", qvx_CUtilSnkWork::GetSnkFormatName(doc.format)}};
   if (kind.hasName) {
     mark = m_handler.GetRecords().size();
-    const std::string name = StdOf(ilk->GetChunkName(doc.chunk.Get()));
+    const std::string name = qvx_CliStdOf(ilk->GetChunkName(doc.chunk.Get()));
     const nlohmann::ordered_json reports = ReportsSince(mark);
     if (reports.empty())
       item["doc"]["name"] = name;
@@ -333,7 +333,7 @@ qvx_CServeResponse qvx_CServeApi::Raw(const Query &query) {
     return qvx_ServeError(collect->GetRecords().empty() ? 404 : 422,
                           collect->GetRecords().empty()
                               ? "\"" + rel + "\" cannot be read."
-                              : StdOf(collect->GetRecords()[0].msg.FormatReport(qvx_UtilMsgSevError)));
+                              : qvx_CliStdOf(collect->GetRecords()[0].msg.FormatReport(qvx_UtilMsgSevError)));
   response.contentType = ContentTypeOf(rel);
   // A project file is shown, never run as a page of this server's.
   response.headers.emplace_back("Content-Security-Policy", "sandbox; default-src 'none'; img-src 'self'; media-src 'self'");
@@ -348,12 +348,12 @@ qvx_CServeResponse qvx_CServeApi::Icon(const Query &query) {
       return qvx_ServeError(400, "An icon's name is letters, digits, '_' and '-'.");
   qvx_CGuiInterfResFinder *finder = m_session.GetEnv()->GetResFinder();
   const std::string resName = "icons/" + name + ".svg";
-  if (name.empty() || !finder || !finder->HasRes(StrOf(resName)))
+  if (name.empty() || !finder || !finder->HasRes(qvx_CliStrOf(resName)))
     return qvx_ServeError(404, "No icon \"" + name + "\" among the resources.");
   qvx_CUtilStr foundPath;
   qvx_CUtilPtr<qvx_CUtilStream> stream;
   bool isOverride = false;
-  finder->OpenRes(qvx_CUtilStr(), StrOf(resName), true, false, foundPath, stream, isOverride, 0);
+  finder->OpenRes(qvx_CUtilStr(), qvx_CliStrOf(resName), true, false, foundPath, stream, isOverride, 0);
   int size = 0;
   const char *data = stream ? stream->GetMemContent(&size) : nullptr;
   if (!data) return qvx_ServeError(500, "The icon \"" + name + "\" cannot be read (see the log).");
@@ -393,7 +393,7 @@ qvx_CServeResponse qvx_CServeApi::Write(const std::string &rel, const std::strin
   if (doc.chunk->IsEqual(before)) return qvx_ServeJson({{"unchanged", true}, {"item", ItemJson(rel)}});
   if (!ilk->DetectByChunk(before).IsNull() && ilk->DetectByChunk(doc.chunk.Get()).IsNull() && !force)
     return Refused(422,
-                   "After this change the document would no longer be recognised as a \"" + StdOf(ilk->GetDesc()) +
+                   "After this change the document would no longer be recognised as a \"" + qvx_CliStdOf(ilk->GetDesc()) +
                        "\" (a condition of that kind tests what changed); nothing was saved.",
                    {{"kind_guard", true}});
   std::string bytes;
@@ -432,7 +432,7 @@ qvx_CServeResponse qvx_CServeApi::Rename(const nlohmann::json &body) {
   if (!file || file->kind < 0) return Refused(422, "No kind claims \"" + rel + "\", so it has no name.");
   qvx_CGuiInterfIlk *ilk = m_project.GetKindIlk(file->kind);
   if (!ilk->HasChunkName())
-    return Refused(422, "Documents of kind \"" + StdOf(ilk->GetDesc()) + "\" have no name.");
+    return Refused(422, "Documents of kind \"" + qvx_CliStdOf(ilk->GetDesc()) + "\" have no name.");
   Doc doc;
   if (!LoadDoc(abs, rel, doc)) return Refused(422, doc.error);
   if (doc.version != StrMember(body, "version"))
@@ -450,9 +450,9 @@ qvx_CServeResponse qvx_CServeApi::Rename(const nlohmann::json &body) {
   qvx_CEditorNameSplice splice(ilk, doc.chunk.Get());
   mark = m_handler.GetRecords().size();
   if (doc.format == qvx_UtilSnkFormatText &&
-      !splice.Plan(&m_handler, StrOf(rel), qvx_CEditorSnkText(doc.bytes.data(), doc.bytes.size()), name))
+      !splice.Plan(&m_handler, qvx_CliStrOf(rel), qvx_CEditorSnkText(doc.bytes.data(), doc.bytes.size()), name))
     return Refused(422, "The name cannot be written in this document's text.", {{"reports", ReportsSince(mark)}});
-  ilk->SetChunkName(doc.chunk.Get(), StrOf(name));
+  ilk->SetChunkName(doc.chunk.Get(), qvx_CliStrOf(name));
   reports = ReportsSince(mark);
   if (!reports.empty()) return Refused(422, reports[0].get<std::string>());
   return Write(rel, abs, ilk, doc, before.Get(), BoolMember(body, "force"), "renamed", &splice);
@@ -465,7 +465,7 @@ qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
     return Refused(400, "The request names no kind of this project (\"kind\": its number).");
   const int kindId = body["kind"].get<int>();
   qvx_CGuiInterfIlk *ilk = m_project.GetKindIlk(kindId);
-  const std::string desc = StdOf(ilk->GetDesc());
+  const std::string desc = qvx_CliStdOf(ilk->GetDesc());
   if (!ilk->CanCreateNewFile()) return Refused(422, "Kind \"" + desc + "\" creates no new files.");
   const std::string folder = StrMember(body, "folder"), name = StrMember(body, "file");
   if (name.empty() || name[0] == '.' || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)

@@ -1,5 +1,7 @@
 #include "serve/serve_project.h"
 
+#include "cli_context.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -19,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string StdOf(const qvx_CUtilStr &str) { return std::string(str.GetStr(), static_cast<std::size_t>(str.GetLen())); }
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -55,11 +56,11 @@ qvx_CServeProject::qvx_CServeProject(qvx_CEditorSession &session, const qvx_CCli
   for (int i = 0; i < m_leaves.GetCnt(); ++i) {
     qvx_CGuiInterfIlk *ilk = m_leaves.FetchAt(i);
     qvx_CServeKind kind;
-    kind.desc = StdOf(ilk->GetDesc());
+    kind.desc = qvx_CliStdOf(ilk->GetDesc());
     kind.name = qvx_CliKindName(kind.desc);
     qvx_CUtilStr icon, iconInfo;
     ilk->GetIcon(icon, iconInfo);
-    kind.icon = StdOf(icon);
+    kind.icon = qvx_CliStdOf(icon);
     const std::string resName = "icons/" + kind.icon + ".svg";
     if (!finder || !finder->HasRes(resName.c_str())) {
       qvx_CUtilMsg msg("tools/qvx-ilk/serve/serve_project.unknown_icon",
@@ -67,12 +68,12 @@ qvx_CServeProject::qvx_CServeProject(qvx_CEditorSession &session, const qvx_CCli
       msg.AddInfo(iconInfo);
       msg.AddInfo(icon);
       msg.AddInfo(resName.c_str());
-      kind.iconWarning = StdOf(msg.FormatReport(qvx_UtilMsgSevWarning));
+      kind.iconWarning = qvx_CliStdOf(msg.FormatReport(qvx_UtilMsgSevWarning));
       qvx_CUtilMsgHandler::ReportTo(m_session.GetMsgHandler(), qvx_UtilMsgSevWarning, msg);
     }
     const qvx_CUtilPtr<qvx_CGuiInterfNode> node = ilk->CreateNode();
     if (const auto *generic = dynamic_cast<const qvx_CEditorGenericNode *>(node.Get())) kind.view = generic->GetView();
-    kind.newName = StdOf(ilk->GetDefaultNewName());
+    kind.newName = qvx_CliStdOf(ilk->GetDefaultNewName());
     kind.canNewFile = ilk->CanCreateNewFile();
     kind.hasName = ilk->HasChunkName();
     m_kinds.push_back(kind);
@@ -120,7 +121,7 @@ std::string qvx_CServeProject::ProblemOf(const std::string &rel) const {
     qvx_CUtilSnkWork::ReadMem(collect.Get(), qvx_CUtilStr(rel.c_str()), data, size, false, nullptr);
   }
   for (const qvx_CEditorMsgHandler::Record &record : collect->GetRecords())
-    if (record.severity >= qvx_UtilMsgSevError) return StdOf(record.msg.FormatReport(record.severity));
+    if (record.severity >= qvx_UtilMsgSevError) return qvx_CliStdOf(record.msg.FormatReport(record.severity));
   return std::string();
 }
 
@@ -143,7 +144,7 @@ qvx_CServeFile qvx_CServeProject::Detect(const std::string &rel) {
     }
     if (file.kind < 0 && examined) file.problem = ProblemOf(rel);
   } catch (const qvx_CUtilMsg &msg) {
-    file.problem = StdOf(msg.FormatReport(qvx_UtilMsgSevError));
+    file.problem = qvx_CliStdOf(msg.FormatReport(qvx_UtilMsgSevError));
   }
   return file;
 }
@@ -209,7 +210,7 @@ int qvx_CServeProject::FolderJson(const std::string &rel, nlohmann::ordered_json
   if (!qvx_CCliWalk::ListFolder(collect.Get(), m_project, qvx_CCliWalkOptions(), rel, listing)) {
     error = "The folder \"" + rel + "\" cannot be listed: " +
             (collect->GetRecords().empty() ? std::string("it cannot be read")
-                                           : StdOf(collect->GetRecords()[0].msg.FormatText()));
+                                           : qvx_CliStdOf(collect->GetRecords()[0].msg.FormatText()));
     return 500;
   }
   if (!listing.reached) {
