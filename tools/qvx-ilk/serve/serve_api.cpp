@@ -1,12 +1,11 @@
 #include "serve/serve_api.h"
 
-#include "cli_context.h"
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
+#include "cli_context.h"
 #include "cli_new_name.h"
 #include "editor/node/editor_node.h"
 #include "editor/prop/editor_prop.h"
@@ -20,13 +19,11 @@
 #include "serve/serve_guard.h"
 #include "serve/serve_version.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr std::size_t kSearchLimit = 5000;
-
 
 std::string Arg(const std::map<std::string, std::string> &query, const char *key) {
   const auto it = query.find(key);
@@ -266,6 +263,8 @@ qvx_CServeResponse qvx_CServeApi::Folder(const Query &query) {
 
 nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
   const qvx_CServeFile *file = m_project.File(rel);
+  // Gone from the index (removed on disk since the save that asks): no item to show.
+  if (!file) return nullptr;
   nlohmann::ordered_json item = {{"file", m_project.FileJson(rel, *file)},
                                  {"version", qvx_ServeVersionOf(m_project.AbsPath(rel))}};
   if (file->kind < 0) return item;
@@ -275,7 +274,7 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
   std::size_t mark = m_handler.GetRecords().size();
   const qvx_CUtilPtr<qvx_CGuiInterfNode> node = ilk->CreateNode();
   if (const auto *generic = dynamic_cast<const qvx_CEditorGenericNode *>(node.Get())) {
-    item["node"] = generic->Render(m_project.ModulePath(rel));
+    item["node"] = generic->Render(rel);
   } else {
     nlohmann::ordered_json reports = ReportsSince(mark);
     item["node"] = {{"error", node ? std::string("The kind made a node that this editor does not know how to show.")
@@ -482,7 +481,7 @@ qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
   // The kind writes its template at a scratch name; only the named result goes to rel.
   const std::size_t mark = m_handler.GetRecords().size();
   qvx_CCliNewDoc made;
-  switch (qvx_CliMakeNewDoc(m_handler, ilk, m_project.ModulePath(rel), rel, nullptr, false, made)) {
+  switch (qvx_CliMakeNewDoc(m_handler, ilk, rel, rel, nullptr, false, made)) {
     case qvx_ECliNewDoc::Made: break;
     case qvx_ECliNewDoc::NotRecognised:
       return Refused(422,

@@ -60,6 +60,7 @@ class qvx_CServeApi {
                 const std::function<void(qvx_CUtilStream &)> &write);
   // A refusal with more members beside "error".
   qvx_CServeResponse Refused(int status, const std::string &text, nlohmann::ordered_json extra = {});
+  // The item of a file of the index, with its node and document; null when it is not there.
   nlohmann::ordered_json ItemJson(const std::string &rel);
   // Confines rel (serve_guard.h); on refusal fills response.
   bool Confine(const std::string &rel, int mode, std::string &abs, qvx_CServeResponse &response);

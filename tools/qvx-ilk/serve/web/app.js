@@ -85,6 +85,8 @@ function dateText(ms) {
 
 // ---- the project and its kinds ----
 
+let projectTimer = 0;
+
 async function loadProject() {
   const {ok, json} = await api('/api/project');
   if (!ok) return;
@@ -98,7 +100,9 @@ async function loadProject() {
   $('scan').textContent = scan.done
     ? `${scan.files} files indexed in ${scan.seconds.toFixed(2)} s`
     : `Indexing… ${scan.files} files so far`;
-  if (!scan.done) setTimeout(loadProject, 1000);
+  // One timer while the scan runs, however often the project is loaded meanwhile.
+  clearTimeout(projectTimer);
+  if (!scan.done) projectTimer = setTimeout(loadProject, 1000);
 }
 
 function drawKinds() {
