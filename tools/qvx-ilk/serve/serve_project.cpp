@@ -1,18 +1,18 @@
 #include "serve/serve_project.h"
 
-#include "cli_context.h"
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
 
+#include "cli_context.h"
 #include "cli_kind_name.h"
 #include "editor/editor_msg_handler.h"
 #include "editor/node/editor_node.h"
 #include "quorvex_gui_interf/gui_interf_node.h"
 #include "quorvex_util/util_file.h"
+#include "quorvex_util/util_file_read_cache.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
 #include "serve/serve_version.h"
@@ -20,7 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -92,8 +91,6 @@ std::string qvx_CServeProject::AbsPath(const std::string &rel) const {
 }
 
 // The editor hands its ilks paths from the project root; the file layer resolves them.
-std::string qvx_CServeProject::ModulePath(const std::string &rel) const { return rel; }
-
 const qvx_CCliWalkListing &qvx_CServeProject::Listing(const std::string &folder, Listings &listings) {
   const auto known = listings.find(folder);
   if (known != listings.end()) return known->second;
@@ -112,9 +109,8 @@ bool qvx_CServeProject::IsTaken(const std::string &rel, bool isFolder, Listings 
 
 std::string qvx_CServeProject::ProblemOf(const std::string &rel) const {
   const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
-  const std::string path = ModulePath(rel);
   const qvx_CUtilPtr<qvx_CUtilStream> file(new qvx_CUtilCachedFile(
-      collect.Get(), qvx_CUtilStr(), qvx_CUtilStr(), qvx_CUtilStr(path.c_str()), qvx_UtilFileRead | qvx_UtilFileMustExist, -1));
+      collect.Get(), qvx_CUtilStr(), qvx_CUtilStr(), qvx_CliStrOf(rel), qvx_UtilFileRead | qvx_UtilFileMustExist, -1));
   int size = 0;
   const char *data = file->GetMemContent(&size);
   if (!file->IsFailed() && data) {
@@ -128,9 +124,11 @@ std::string qvx_CServeProject::ProblemOf(const std::string &rel) const {
 qvx_CServeFile qvx_CServeProject::Detect(const std::string &rel) {
   qvx_CServeFile file;
   qvx_ServeStatFile(AbsPath(rel), file.size, file.mtimeMs);
-  const std::string path = ModulePath(rel);
-  const qvx_CUtilStr modulePath(path.c_str(), static_cast<int>(path.size()));
+  // The ilks are handed the path from the root, as the editor hands them its resource paths.
+  const qvx_CUtilStr modulePath = qvx_CliStrOf(rel);
   try {
+    // The root and then every kind look at the file: each reads it once.
+    const qvx_CUtilFileReadCache cache;
     const qvx_CUtilPtr<qvx_CGuiInterfIlk> winner = m_session.GetRoot()->DetectByPath(modulePath);
     file.kind = winner ? KindOf(winner.Get()) : -1;
     if (file.kind >= 0) file.claims.push_back(file.kind);

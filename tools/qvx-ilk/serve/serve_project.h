@@ -62,8 +62,6 @@ class qvx_CServeProject {
   qvx_CGuiInterfIlk *GetKindIlk(int kind) const { return m_leaves.FetchAt(kind); }
   // The index of the leaf, or -1.
   int KindOf(const qvx_CGuiInterfIlk *ilk) const;
-  // The path the editor hands its ilks for rel.
-  std::string ModulePath(const std::string &rel) const;
   std::string AbsPath(const std::string &rel) const;
 
   // The kinds with their counts so far, and where the scan is.
