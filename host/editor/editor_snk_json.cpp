@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 std::string qvx_EditorSnkFloatText(double value) {
   if (std::isnan(value)) return "nan";
@@ -15,30 +14,6 @@ std::string qvx_EditorSnkFloatText(double value) {
 }
 
 std::string qvx_EditorSnkIntText(std::int32_t value) { return std::to_string(value); }
-
-std::string qvx_EditorSnkStrText(const std::string &value) {
-  std::string quoted = "\"";
-  for (const char c : value) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (c == '\n') {
-      quoted += "\\n";
-    } else if (c == '\t') {
-      quoted += "\\t";
-    } else if (c == '\r') {
-      quoted += "\\r";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      quoted += hex;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
 
 nlohmann::ordered_json qvx_EditorSnkJson(const qvx_CUtilSnkChunk *chunk) {
   nlohmann::ordered_json fields = nlohmann::ordered_json::array();

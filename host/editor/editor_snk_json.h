@@ -8,9 +8,7 @@
 // error handler shows bytes that are not UTF-8 as U+FFFD.
 //
 // qvx_EditorSnkFloatText(v): v as the text format writes a float (shortest round trip, ".0"
-// added where it would read as an int). qvx_EditorSnkIntText likewise for an int, and
-// qvx_EditorSnkStrText for a string: in double quotes, with '"', '\\' and control characters
-// escaped.
+// added where it would read as an int). qvx_EditorSnkIntText likewise for an int.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +21,6 @@
 nlohmann::ordered_json qvx_EditorSnkJson(const qvx_CUtilSnkChunk *chunk);
 std::string qvx_EditorSnkFloatText(double value);
 std::string qvx_EditorSnkIntText(std::int32_t value);
-std::string qvx_EditorSnkStrText(const std::string &value);
 
 inline std::string qvx_EditorStdOf(const qvx_CUtilStr &str) {
   return std::string(str.GetStr(), static_cast<std::size_t>(str.GetLen()));

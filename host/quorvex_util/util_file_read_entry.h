@@ -34,7 +34,6 @@ class qvx_CUtilFileReadEntry : public qvx_CUtilPtrBase {
   qvx_CUtilFileReadEntry(const qvx_CUtilFileReadEntry &) = delete;
   qvx_CUtilFileReadEntry &operator=(const qvx_CUtilFileReadEntry &) = delete;
 
-  const qvx_CUtilStr &GetSysPath() const noexcept { return m_sysPath; }
   const qvx_CUtilFileIdent &GetIdent() const noexcept { return m_ident; }
   char *GetData() const noexcept { return m_data; }
   int GetSize() const noexcept { return m_size; }

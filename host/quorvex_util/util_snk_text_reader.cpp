@@ -376,7 +376,6 @@ class TextReader {
              const unsigned char *first, const unsigned char *end)
       : m_handler(handler),
         m_source(source),
-        m_begin(begin),
         m_p(first),
         m_end(end),
         m_lineStart(first),
@@ -481,7 +480,6 @@ class TextReader {
 
   qvx_CUtilMsgHandler *m_handler;
   qvx_CUtilStr m_source;
-  const unsigned char *const m_begin;  // of the document (its byte order mark, if any, included)
   const unsigned char *m_p;            // past the last token read
   const unsigned char *const m_end;
   const unsigned char *m_lineStart;

@@ -1,7 +1,6 @@
 #include "cli_new_name.h"
 
 #include "cli_context.h"
-
 #include "editor/splice/editor_splice_name.h"
 #include "quorvex_util/util_file_tmp.h"
 #include "quorvex_util/util_mem_stream.h"
@@ -9,7 +8,6 @@
 #include "quorvex_util/util_snk_work.h"
 
 namespace {
-
 
 void Report(qvx_CUtilMsgHandler &handler, const char *ident, const char *text, const std::string &where,
             const std::string &fill) {

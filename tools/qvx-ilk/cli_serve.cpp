@@ -5,7 +5,6 @@
 // makes every call into it and into the module; the server's threads and the watcher hand it
 // work (serve/serve_owner.h). The safety rules are in serve/serve_guard.h.
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

@@ -279,8 +279,7 @@ int main(int argc, char **argv) {
     const std::vector<std::string> left = app.remaining();
     if (app.get_subcommands().empty() && !left.empty() && !left[0].empty() && left[0][0] != '-')
       what = "Unknown command \"" + left[0] + "\": expected detect, list, new, name, check, cat or serve";
-    std::fprintf(stderr, "qvx-ilk: error: %s\n\n%s", what.c_str(), app.help().c_str());
-    return qvx_CliExitUsage;
+    return UsageError(app, what);
   }
   if (global.json && global.jsonLines) return UsageError(app, "--json and --jsonl exclude each other");
   if (global.jsonLines && args.command != Command::Detect) return UsageError(app, "--jsonl is for detect only");

@@ -1,5 +1,6 @@
 #include "editor/splice/editor_splice_name.h"
 
+#include "editor/editor_snk_json.h"
 #include "quorvex_util/util_silent_msg_eval.h"
 #include "quorvex_util/util_snk_access.h"
 
@@ -7,7 +8,6 @@ namespace {
 
 typedef std::vector<std::string> NamePath;
 
-std::string StdOf(const qvx_CUtilStr &str) { return std::string(str.GetStr(), static_cast<std::size_t>(str.GetLen())); }
 qvx_CUtilStr StrOf(const std::string &str) { return qvx_CUtilStr(str.data(), static_cast<int>(str.size())); }
 
 // The path that the kind makes when it names an empty chunk; empty when what it makes is not
@@ -22,7 +22,7 @@ NamePath FindNamePath(qvx_CGuiInterfIlk *kind) {
   const qvx_CUtilSnkChunk *at = probe.Get();
   while (at->GetFieldCnt() == 1 && path.size() <= static_cast<std::size_t>(qvx_UtilSnkMaxDepth)) {
     const qvx_CUtilSnkField *field = at->GetFieldAt(0);
-    path.push_back(StdOf(field->GetName()));
+    path.push_back(qvx_EditorStdOf(field->GetName()));
     if (field->GetValCnt() != 1) break;
     if (field->GetStrCnt() == 1) return path;
     if (field->GetChunkCnt() != 1) break;

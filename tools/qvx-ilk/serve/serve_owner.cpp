@@ -46,7 +46,3 @@ void qvx_CServeOwner::Stop() {
   m_wake.notify_all();
 }
 
-bool qvx_CServeOwner::IsStopped() {
-  const std::lock_guard<std::mutex> lock(m_mutex);
-  return m_stopped;
-}

@@ -25,7 +25,6 @@ class qvx_CServeOwner {
   void Post(std::function<void()> job);
   void Run();
   void Stop();
-  bool IsStopped();
 
  private:
   qvx_CServeLog &m_log;

@@ -10,7 +10,6 @@ enum MatchResult { kMatch, kNoMatch, kAbortAll, kAbortToStarStar };
 // One character class at p (just after '['), against ch; *end gets the position after ']'.
 // A class without its ']' is a literal '['.
 bool ClassMatches(const char *p, const char *pe, unsigned char ch, const char **end, bool *valid) {
-  const char *start = p;
   bool negated = false;
   if (p < pe && (*p == '!' || *p == '^')) {
     negated = true;
@@ -36,7 +35,6 @@ bool ClassMatches(const char *p, const char *pe, unsigned char ch, const char **
     }
     if (ch >= lo && ch <= hi) matched = true;
   }
-  (void)start;
   *valid = false;
   return false;
 }
