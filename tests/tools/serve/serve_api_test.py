@@ -57,6 +57,19 @@ class Client:
         assert status == 200, text
         return json.loads(text)
 
+    def changes_until(self, seq, done):
+        """Long polls the changes after seq (each poll waits at most 20 s on the server) until
+        done(every change seen) holds, three polls at most; answers the last seq and the changes."""
+        seen = []
+        for _ in range(3):
+            status, _, text = self.get("/api/changes?since=%d" % seq)
+            assert status == 200, text
+            answer = json.loads(text)
+            seq, seen = answer["seq"], seen + answer["changes"]
+            if done(seen):
+                break
+        return seq, seen
+
 
 class Safety(unittest.TestCase):
     @classmethod
@@ -312,12 +325,8 @@ class Documents(unittest.TestCase):
             f.write(b"\0")
         shutil.copy(self.project.path("assets/meshes/barrel.mesh"), self.project.path("build/more.mesh"))
         self.project.write("assets/scripts/after.lua", "print(1)\n")
-        seen = []
-        for _ in range(3):
-            answer = self.get_json("/api/changes?since=%d" % seq)
-            seq, seen = answer["seq"], seen + answer["changes"]
-            if any(change.get("path") == "assets/scripts/after.lua" for change in seen):
-                break
+        seq, seen = self.client.changes_until(
+            seq, lambda seen: any(change.get("path") == "assets/scripts/after.lua" for change in seen))
         paths = [change.get("path") for change in seen]
         self.assertIn("assets/scripts/after.lua", paths)
         self.assertNotIn("assets/textures/secret.png", paths)
@@ -338,17 +347,12 @@ class Live(unittest.TestCase):
     with inotify and with the comparison of walks that stands in for it elsewhere."""
 
     def changes_after(self, client, seq, want):
-        # Long polls until the change wanted comes (each poll waits at most 20 s on the server).
-        seen = []
-        for _ in range(3):
-            status, _, text = client.get("/api/changes?since=%d" % seq)
-            self.assertEqual(status, 200, text)
-            answer = json.loads(text)
-            seen += answer["changes"]
-            seq = answer["seq"]
-            if any(c.get("path") == want[0] and c.get("what") in want[1] for c in seen):
-                return seq
-        self.fail("no %s among %s" % (want, seen))
+        # Until the change wanted comes.
+        wanted = lambda seen: any(c.get("path") == want[0] and c.get("what") in want[1] for c in seen)
+        seq, seen = client.changes_until(seq, wanted)
+        if not wanted(seen):
+            self.fail("no %s among %s" % (want, seen))
+        return seq
 
     def check_live(self, env):
         with ServedProject(QVX_ILK, EXAMPLE, extra_env=env) as project:
