@@ -3,20 +3,16 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+#include "editor/node/editor_view_bytes.h"
 
-std::uint32_t Byte(const std::string &bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
-std::uint32_t Be16(const std::string &b, std::size_t at) { return Byte(b, at) << 8 | Byte(b, at + 1); }
-std::uint32_t Be32(const std::string &b, std::size_t at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
-std::uint32_t Le16(const std::string &b, std::size_t at) { return Byte(b, at) | Byte(b, at + 1) << 8; }
-std::uint32_t Le32(const std::string &b, std::size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
+namespace {
 
 // The size from a JPEG's first frame header (SOF0 to SOF15, which are not DHT, JPG or DAC).
 bool JpegSize(const std::string &b, std::uint32_t &width, std::uint32_t &height) {
   std::size_t at = 2;
   while (at + 4 <= b.size()) {
-    if (Byte(b, at) != 0xFF) return false;
-    const std::uint32_t marker = Byte(b, at + 1);
+    if (qvx_EditorByteAt(b, at) != 0xFF) return false;
+    const std::uint32_t marker = qvx_EditorByteAt(b, at + 1);
     if (marker == 0xFF) {  // fill byte
       ++at;
       continue;
@@ -25,12 +21,12 @@ bool JpegSize(const std::string &b, std::uint32_t &width, std::uint32_t &height)
       at += 2;
       continue;
     }
-    const std::uint32_t len = Be16(b, at + 2);
+    const std::uint32_t len = qvx_EditorBe16(b, at + 2);
     if (len < 2) return false;
     if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
       if (at + 9 > b.size()) return false;
-      height = Be16(b, at + 5);
-      width = Be16(b, at + 7);
+      height = qvx_EditorBe16(b, at + 5);
+      width = qvx_EditorBe16(b, at + 7);
       return true;
     }
     at += 2 + len;
@@ -45,19 +41,20 @@ void qvx_EditorImageView(const std::string &b, nlohmann::ordered_json &out, std:
   const char *format = nullptr;
   if (b.size() >= 24 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && b.compare(12, 4, "IHDR") == 0) {
     format = "png";
-    width = Be32(b, 16);
-    height = Be32(b, 20);
-  } else if (b.size() >= 4 && Byte(b, 0) == 0xFF && Byte(b, 1) == 0xD8) {
+    width = qvx_EditorBe32(b, 16);
+    height = qvx_EditorBe32(b, 20);
+  } else if (b.size() >= 4 && qvx_EditorByteAt(b, 0) == 0xFF && qvx_EditorByteAt(b, 1) == 0xD8) {
     if (JpegSize(b, width, height)) format = "jpeg";
   } else if (b.size() >= 10 && (b.compare(0, 6, "GIF87a") == 0 || b.compare(0, 6, "GIF89a") == 0)) {
     format = "gif";
-    width = Le16(b, 6);
-    height = Le16(b, 8);
+    width = qvx_EditorLe16(b, 6);
+    height = qvx_EditorLe16(b, 8);
   } else if (b.size() >= 26 && b.compare(0, 2, "BM") == 0) {
     format = "bmp";
-    width = Le32(b, 18);
+    width = qvx_EditorLe32(b, 18);
     // A negative height means the rows run top down.
-    height = static_cast<std::uint32_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(Le32(b, 22)))));
+    const std::int32_t rows = static_cast<std::int32_t>(qvx_EditorLe32(b, 22));
+    height = static_cast<std::uint32_t>(std::abs(static_cast<std::int64_t>(rows)));
   }
   if (!format) {
     error = "This is not a picture the editor can show (PNG, JPEG, GIF or BMP), or its header is cut short.";

@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
+#include "editor/node/editor_view_bytes.h"
 
-std::uint32_t Le16(const std::string &b, std::size_t at) {
-  return static_cast<unsigned char>(b[at]) | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
-}
-std::uint32_t Le32(const std::string &b, std::size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
+namespace {
 
 // The sample at p, of bits bits, in -1..1.
 double Sample(const unsigned char *p, int bits, bool isFloat) {
@@ -47,7 +44,7 @@ void qvx_EditorWaveformView(const std::string &b, nlohmann::ordered_json &out, s
   std::size_t dataAt = 0, dataLen = 0;
   bool haveFmt = false, haveData = false;
   for (std::size_t at = 12; at + 8 <= b.size() && !(haveFmt && haveData);) {
-    const std::uint32_t len = Le32(b, at + 4);
+    const std::uint32_t len = qvx_EditorLe32(b, at + 4);
     const std::size_t body = at + 8;
     if (len > b.size() - body) {
       // A data chunk cut short still shows what is there; any other is broken.
@@ -55,11 +52,11 @@ void qvx_EditorWaveformView(const std::string &b, nlohmann::ordered_json &out, s
     }
     const std::size_t have = std::min<std::size_t>(len, b.size() - body);
     if (b.compare(at, 4, "fmt ") == 0 && have >= 16) {
-      format = Le16(b, body);
-      channels = Le16(b, body + 2);
-      rate = Le32(b, body + 4);
-      bits = Le16(b, body + 14);
-      if (format == 0xFFFE && have >= 26) format = Le16(b, body + 24);  // the extensible format's subformat
+      format = qvx_EditorLe16(b, body);
+      channels = qvx_EditorLe16(b, body + 2);
+      rate = qvx_EditorLe32(b, body + 4);
+      bits = qvx_EditorLe16(b, body + 14);
+      if (format == 0xFFFE && have >= 26) format = qvx_EditorLe16(b, body + 24);  // the extensible format's subformat
       haveFmt = true;
     } else if (b.compare(at, 4, "data") == 0) {
       dataAt = body;
