@@ -236,10 +236,11 @@ qvx_CServeResponse qvx_CServeApi::Route(const qvx_CServeRequest &request, const 
   return qvx_ServeError(404, "There is no " + path + " in the API.");
 }
 
-bool qvx_CServeApi::Confine(const std::string &rel, int mode, std::string &abs, qvx_CServeResponse &response) {
+bool qvx_CServeApi::Confine(const std::string &rel, qvx_EServeConfine mode, std::string &abs,
+                            qvx_CServeResponse &response) {
   int status = 0;
   std::string error;
-  if (qvx_ServeConfine(m_project.GetRoot(), rel, static_cast<qvx_EServeConfine>(mode), abs, status, error)) return true;
+  if (qvx_ServeConfine(m_project.GetRoot(), rel, mode, abs, status, error)) return true;
   response = qvx_ServeError(status, error);
   return false;
 }
@@ -254,7 +255,7 @@ qvx_CServeResponse qvx_CServeApi::Folder(const Query &query) {
   const std::string rel = Arg(query, "path");
   std::string abs, error;
   qvx_CServeResponse response;
-  if (!Confine(rel, static_cast<int>(qvx_EServeConfine::Folder), abs, response)) return response;
+  if (!Confine(rel, qvx_EServeConfine::Folder, abs, response)) return response;
   nlohmann::ordered_json folder;
   const int status = m_project.FolderJson(rel, folder, error);
   if (status != 200) return qvx_ServeError(status, error);
@@ -314,7 +315,7 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
 qvx_CServeResponse qvx_CServeApi::Item(const std::string &rel) {
   std::string abs;
   qvx_CServeResponse response;
-  if (!Confine(rel, static_cast<int>(qvx_EServeConfine::MustExist), abs, response)) return response;
+  if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response)) return response;
   if (!m_project.File(rel))
     return qvx_ServeError(404, "\"" + rel + "\" is not one of the project's files (not a file, or left out by its "
                                "ignore rules).");
@@ -325,7 +326,7 @@ qvx_CServeResponse qvx_CServeApi::Raw(const Query &query) {
   const std::string rel = Arg(query, "path");
   std::string abs;
   qvx_CServeResponse response;
-  if (!Confine(rel, static_cast<int>(qvx_EServeConfine::MustExist), abs, response)) return response;
+  if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response)) return response;
   const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
   std::string version;
   if (!qvx_ServeReadVersioned(collect.Get(), abs, response.body, version))
@@ -367,7 +368,7 @@ qvx_CServeResponse qvx_CServeApi::Save(const nlohmann::json &body) {
   const std::string rel = StrMember(body, "path");
   std::string abs;
   qvx_CServeResponse response;
-  if (!Confine(rel, static_cast<int>(qvx_EServeConfine::MustExist), abs, response)) return response;
+  if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response)) return response;
   const qvx_CServeFile *file = m_project.File(rel);
   if (!file || file->kind < 0) return Refused(422, "No kind claims \"" + rel + "\", so it has no fields to save.");
   qvx_CGuiInterfIlk *ilk = m_project.GetKindIlk(file->kind);
@@ -423,7 +424,7 @@ qvx_CServeResponse qvx_CServeApi::Rename(const nlohmann::json &body) {
   const std::string rel = StrMember(body, "path");
   std::string abs;
   qvx_CServeResponse response;
-  if (!Confine(rel, static_cast<int>(qvx_EServeConfine::MustExist), abs, response)) return response;
+  if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response)) return response;
   if (!body.contains("name") || !body["name"].is_string()) return Refused(400, "The request names no new name.");
   const std::string name = body["name"].get<std::string>();
   if (name.find('\0') != std::string::npos) return Refused(422, "A name cannot hold a zero character.");
@@ -471,9 +472,9 @@ qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
     return Refused(400, "A new file's name is one step, not empty, not hidden (no '.' first), without '/' or '\\'.");
   std::string folderAbs, abs;
   qvx_CServeResponse response;
-  if (!Confine(folder, static_cast<int>(qvx_EServeConfine::Folder), folderAbs, response)) return response;
+  if (!Confine(folder, qvx_EServeConfine::Folder, folderAbs, response)) return response;
   const std::string rel = qvx_ServeJoin(folder, name);
-  if (!Confine(rel, static_cast<int>(qvx_EServeConfine::Parent), abs, response)) return response;
+  if (!Confine(rel, qvx_EServeConfine::Parent, abs, response)) return response;
   std::error_code ec;
   if (fs::exists(fs::symlink_status(fs::u8path(abs), ec)))
     return Refused(409, "\"" + rel + "\" exists already and is left as it is; choose another name.", {{"exists", true}});

@@ -20,6 +20,7 @@
 #include "editor/splice/editor_splice_name.h"
 #include "quorvex_util/util_file_save.h"
 #include "serve/serve_changes.h"
+#include "serve/serve_guard.h"
 #include "serve/serve_http.h"
 #include "serve/serve_log.h"
 #include "serve/serve_project.h"
@@ -63,7 +64,7 @@ class qvx_CServeApi {
   // The item of a file of the index, with its node and document; null when it is not there.
   nlohmann::ordered_json ItemJson(const std::string &rel);
   // Confines rel (serve_guard.h); on refusal fills response.
-  bool Confine(const std::string &rel, int mode, std::string &abs, qvx_CServeResponse &response);
+  bool Confine(const std::string &rel, qvx_EServeConfine mode, std::string &abs, qvx_CServeResponse &response);
   // The reports kept since mark, each in the compiler form.
   nlohmann::ordered_json ReportsSince(std::size_t mark) const;
 
