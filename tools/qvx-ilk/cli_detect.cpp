@@ -65,7 +65,7 @@ class Tally {
     for (const qvx_CCliHeldReport &report : reports) report.ReportTo(m_ctx.handler);
     // Each names its own file: shown, but not remembered for repeats, so that a scan of many
     // unreadable files holds nothing for them.
-    if (decision.warned) m_ctx.handler->ReportUnique(decision.warning.severity, decision.warning.ToMsg());
+    if (!decision.readError.empty()) m_ctx.handler->ReportUnique(decision.warning.severity, decision.warning.ToMsg());
     if (Kind *kind = KindOf(decision))
       ++kind->cnt;
     else if (decision.unread)

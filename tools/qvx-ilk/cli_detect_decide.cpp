@@ -93,7 +93,6 @@ void qvx_CCliDetectDecider::Warn(const qvx_CCliWalkEntry &entry, const qvx_CUtil
                    unclaimed ? "No kind claims this file, since it could not be read: [1]" : "[1]");
   msg.AddInfo(qvx_CliStrOf(qvx_CliRelocated(qvx_CliStdOf(reason.GetLocation()), entry.rel, entry.shown)));
   msg.AddInfo(reason.m_text.IsEmpty() ? qvx_CUtilStr("the reason was lost for want of memory") : reason.FormatText());
-  decision.warned = true;
   decision.warning = qvx_CCliHeldReport::Of(qvx_UtilMsgSevWarning, msg);
   decision.readError = qvx_CliStdOf(msg.FormatReport(qvx_UtilMsgSevWarning));
 }

@@ -34,8 +34,7 @@ struct qvx_CCliDetectDecision {
   std::string otherIcon;
   std::vector<int> claims;  // with --all: the leaves that claim the file, in the root's order
   bool unread = false;      // unclaimed because it could not be read, or a link leads nowhere
-  bool warned = false;      // warning holds the read warning, and readError the same as shown
-  qvx_CCliHeldReport warning;
+  qvx_CCliHeldReport warning;  // the read warning, when readError (the same as shown) is not empty
   std::string readError;
   std::string line;  // the file's output, when it was made where the file was decided
 };
