@@ -318,7 +318,9 @@ class ExampleProject(Browser):
         self.until(lambda: self.row_value("assets/materials/blood.mat", "row.querySelector('.kind').textContent")
                    == "*Decal material, Material")
         self.click("assets/materials/blood.mat")
-        claims = [li.text for li in self.driver.find_elements(By.CSS_SELECTOR, "#claims li")]
+        # The panel is drawn once the document's answer arrives: wait for it, not for the click.
+        self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, "#panel .path").text == "assets/materials/blood.mat")
+        claims = self.until(lambda: [li.text for li in self.driver.find_elements(By.CSS_SELECTOR, "#claims li")])
         self.assertEqual(claims, ["Decal material (wins)", "Material"])
 
     def test_a_wrong_node_is_a_located_error_in_the_panel(self):
