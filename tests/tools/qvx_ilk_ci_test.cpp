@@ -56,10 +56,20 @@ TEST(QvxIlkVersion, PrintsTheProgramsVersionAndTheDefaultModulesBuildTagAndVersi
   }
 
   ASSERT_TRUE(qvx_test::WriteFile(dir.Path("text.so"), "not a library\n"));
-  const qvx_test::IlkResult broken = RunIlk({"--module", dir.Path("text.so"), "--version"});
-  EXPECT_EQ(broken.status, 1);
-  EXPECT_EQ(broken.out, "qvx-ilk " QVX_ILK_VERSION "\n");
-  EXPECT_TRUE(Has(broken.err, "text.so: cannot load the module: ")) << broken.err;
+  // --module counts on either side of --version.
+  for (const std::vector<std::string> &args : {std::vector<std::string>{"--module", dir.Path("text.so"), "--version"},
+                                               std::vector<std::string>{"--version", "--module", dir.Path("text.so")}}) {
+    const qvx_test::IlkResult broken = RunIlk(args);
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.out, "qvx-ilk " QVX_ILK_VERSION "\n");
+    EXPECT_TRUE(Has(broken.err, "text.so: cannot load the module: ")) << broken.err;
+  }
+
+  // A wrong option beside --version is still a wrong command line, and nothing is printed.
+  const qvx_test::IlkResult wrong = RunIlk({"--version", "--bogus"}, dir.Path());
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_TRUE(Has(wrong.err, "--bogus")) << wrong.err;
 }
 
 TEST(QvxIlkCheck, ExitStatusWithAndWithoutStrict) {

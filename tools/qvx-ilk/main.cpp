@@ -38,6 +38,7 @@ struct GlobalArgs {
   bool json = false;
   bool jsonLines = false;
   bool quiet = false;
+  bool version = false;
 };
 
 enum class Command { Detect, List, New, Name, Check, Cat, Serve };
@@ -147,7 +148,9 @@ int main(int argc, char **argv) {
   app.name("qvx-ilk");
   app.footer("Exit status: 0 success, 1 an error was reported or a file could not be handled, 2 a wrong command "
              "line.\nRun 'qvx-ilk COMMAND --help' for a command's own options.");
-  app.require_subcommand(1);
+  // A command is needed unless --version is asked for, which is decided once the whole line is parsed,
+  // so that a wrong option beside it is still a usage error and --module counts wherever it stands.
+  app.require_subcommand(0, 1);
   app.fallthrough();
   // Paths start with '/' on Linux, and users pass them on Windows too: no "/option" forms.
   app.allow_windows_style_options(false);
@@ -169,9 +172,9 @@ int main(int argc, char **argv) {
           "non-empty"))
       ->type_name("DIR");
   app.add_flag("--json", global.json, "JSON output for detect, list and check");
-  app.set_version_flag("--version", std::string(),
-                       "Print the program's version, and the build tag and version of the module it loads by default "
-                       "(the one installed with it, or the --module one); needs no configuration");
+  app.add_flag("--version", global.version,
+               "Print the program's version, and the build tag and version of the module it loads by default "
+               "(the one installed with it, or the --module one); needs no configuration");
   app.add_flag("--jsonl", global.jsonLines, "JSON Lines output for detect: one object a file, each line flushed");
   app.add_flag("--quiet", global.quiet, "No summary on the error stream");
 
@@ -271,8 +274,6 @@ int main(int argc, char **argv) {
   } catch (const CLI::CallForAllHelp &) {
     std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
     return qvx_CliExitOk;
-  } catch (const CLI::CallForVersion &) {
-    return qvx_CliVersion(global.module);
   } catch (const CLI::ParseError &error) {
     std::string what = error.what();
     // A word where the command belongs is left over, not a command: name it, and the commands.
@@ -281,6 +282,8 @@ int main(int argc, char **argv) {
       what = "Unknown command \"" + left[0] + "\": expected detect, list, new, name, check, cat or serve";
     return UsageError(app, what);
   }
+  if (global.version) return qvx_CliVersion(global.module);
+  if (app.get_subcommands().empty()) return UsageError(app, "A subcommand is required");
   if (global.json && global.jsonLines) return UsageError(app, "--json and --jsonl exclude each other");
   if (global.jsonLines && args.command != Command::Detect) return UsageError(app, "--jsonl is for detect only");
   if (args.command == Command::Detect && args.detect.paths.empty() && args.detect.filesFrom.empty())
