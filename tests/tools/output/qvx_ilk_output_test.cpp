@@ -160,6 +160,8 @@ TEST(QvxIlkOutput, AFailedWriteIsOneLocatedErrorForEveryCommand) {
         EXPECT_EQ(line.substr(0, c.says.size()), c.says);
       }
     EXPECT_EQ(told, 1) << result.err;
+    // No summary tells of files done when their lines went nowhere.
+    EXPECT_FALSE(Has(result.err, " files, ")) << result.err;
   }
 }
 #endif

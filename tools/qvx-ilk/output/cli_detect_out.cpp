@@ -32,6 +32,7 @@ bool qvx_CCliDetectOut::WriteLine(const std::string &line) {
 
 void qvx_CCliDetectOut::Finish() {
   if (m_format == qvx_ECliDetectFormat::Json) m_out.Write(m_cnt == 0 ? "[]\n" : "\n]\n");
+  m_out.Flush();
 }
 
 void qvx_CCliDetectOut::AppendText(const qvx_CCliDetectRecord &record, std::string &line) const {

@@ -40,7 +40,7 @@ class qvx_CCliDetectOut {
   // files' lines), then written in order, with the JSON array's separators.
   void MakeLine(const qvx_CCliDetectRecord &record, std::string &line) const;
   bool WriteLine(const std::string &line);
-  // Closes the JSON array.
+  // Closes the JSON array and pushes the output out, so that its failure is known.
   void Finish();
   bool IsFailed() const { return m_out.IsFailed(); }
 

@@ -16,11 +16,21 @@ bool s_told = false;
 bool qvx_CCliOut::Write(const std::string &text) {
   if (m_errno != 0) return false;
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), m_stream) != text.size() || (m_flushEach && std::fflush(m_stream) != 0) ||
-      std::ferror(m_stream))
-    m_errno = errno != 0 ? errno : EIO;
-  if (m_errno != 0 && m_stream == stdout && s_stdoutErrno == 0) s_stdoutErrno = m_errno;
-  return m_errno == 0;
+  const bool failed = std::fwrite(text.data(), 1, text.size(), m_stream) != text.size() ||
+                      (m_flushEach && std::fflush(m_stream) != 0) || std::ferror(m_stream);
+  return failed ? NoteFailure() : true;
+}
+
+bool qvx_CCliOut::Flush() {
+  if (m_errno != 0) return false;
+  errno = 0;
+  return std::fflush(m_stream) != 0 || std::ferror(m_stream) ? NoteFailure() : true;
+}
+
+bool qvx_CCliOut::NoteFailure() {
+  m_errno = errno != 0 ? errno : EIO;
+  if (m_stream == stdout && s_stdoutErrno == 0) s_stdoutErrno = m_errno;
+  return false;
 }
 
 bool qvx_CliFinishOutput() {

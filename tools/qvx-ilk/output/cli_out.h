@@ -22,9 +22,15 @@ class qvx_CCliOut {
 
   // False once the output has failed.
   bool Write(const std::string &text);
+  // Pushes out what the buffer holds, so that a failure is known before a command tells of its
+  // success (detect's summary); false once the output has failed.
+  bool Flush();
   bool IsFailed() const { return m_errno != 0; }
 
  private:
+  // Notes the reason of a failed write or flush (errno); answers false.
+  bool NoteFailure();
+
   std::FILE *m_stream;
   bool m_flushEach;
   int m_errno;  // of the first failure; 0 while none
