@@ -99,8 +99,8 @@ nlohmann::ordered_json qvx_CEditorGenericNode::Render(const std::string &path) c
     out["error"] = FirstError(*collect);
     return out;
   }
-  const std::string bytes(data, static_cast<std::size_t>(size));
-  file->Close();
+  // The views look at the file's own bytes, which stay held until the view is made.
+  const std::string_view bytes(data, static_cast<std::size_t>(size));
 
   std::string error;
   if (m_view == "image") {

@@ -8,7 +8,7 @@
 namespace {
 
 // The size from a JPEG's first frame header (SOF0 to SOF15, which are not DHT, JPG or DAC).
-bool JpegSize(const std::string &b, std::uint32_t &width, std::uint32_t &height) {
+bool JpegSize(std::string_view b, std::uint32_t &width, std::uint32_t &height) {
   std::size_t at = 2;
   while (at + 4 <= b.size()) {
     if (qvx_EditorByteAt(b, at) != 0xFF) return false;
@@ -36,7 +36,7 @@ bool JpegSize(const std::string &b, std::uint32_t &width, std::uint32_t &height)
 
 }  // namespace
 
-void qvx_EditorImageView(const std::string &b, nlohmann::ordered_json &out, std::string &error) {
+void qvx_EditorImageView(std::string_view b, nlohmann::ordered_json &out, std::string &error) {
   std::uint32_t width = 0, height = 0;
   const char *format = nullptr;
   if (b.size() >= 24 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && b.compare(12, 4, "IHDR") == 0) {

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
-void qvx_EditorImageView(const std::string &bytes, nlohmann::ordered_json &out, std::string &error);
+void qvx_EditorImageView(std::string_view bytes, nlohmann::ordered_json &out, std::string &error);

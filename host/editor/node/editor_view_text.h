@@ -4,10 +4,10 @@
 // the "replace" error handler shows them as U+FFFD).
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 constexpr int qvx_EditorTextMaxLines = 20000;
 
-void qvx_EditorTextView(const std::string &bytes, nlohmann::ordered_json &out);
+void qvx_EditorTextView(std::string_view bytes, nlohmann::ordered_json &out);

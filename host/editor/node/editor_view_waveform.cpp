@@ -35,7 +35,7 @@ double Rounded(double value) { return std::round(value * 1000.0) / 1000.0; }
 
 }  // namespace
 
-void qvx_EditorWaveformView(const std::string &b, nlohmann::ordered_json &out, std::string &error) {
+void qvx_EditorWaveformView(std::string_view b, nlohmann::ordered_json &out, std::string &error) {
   if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) {
     error = "This is not a WAV file (no RIFF WAVE header).";
     return;

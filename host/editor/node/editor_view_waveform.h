@@ -6,9 +6,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 constexpr int qvx_EditorWaveformBuckets = 600;
 
-void qvx_EditorWaveformView(const std::string &bytes, nlohmann::ordered_json &out, std::string &error);
+void qvx_EditorWaveformView(std::string_view bytes, nlohmann::ordered_json &out, std::string &error);
