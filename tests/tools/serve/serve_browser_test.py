@@ -119,6 +119,11 @@ class Browser(unittest.TestCase):
         # Rows are drawn anew as the list changes: find the row again when it went meanwhile.
         self.until(lambda: self.row(path).click() or True)
 
+    def press(self, css):
+        # The menu of new documents is drawn anew each time the project is loaded: find the
+        # button again when it went meanwhile.
+        self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, css).click() or True)
+
     def expanded(self, folder):
         # Read in one script, so that a row drawn anew meanwhile cannot go stale in between.
         return self.driver.execute_script(
@@ -141,6 +146,25 @@ class Browser(unittest.TestCase):
 
     def text(self, css):
         return self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, css).text)
+
+    def indexed(self):
+        # The list of kinds and a search's answer are drawn anew until the index is made.
+        self.until(lambda: "files indexed" in self.text("#scan"))
+
+    def kinds_shown(self):
+        # Read in one script: the list of kinds is drawn anew each time the project is loaded.
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('#kinds li')].map((li) => {
+              const image = li.querySelector('img'), mark = li.querySelector('.warn-mark');
+              return {kind: li.dataset.kind, src: image.src, loaded: image.naturalWidth > 0,
+                      title: li.querySelector('button').title, count: li.querySelector('.count').textContent,
+                      marked: !!mark && mark.checkVisibility()};
+            });""")
+
+    def file_rows(self):
+        # Path and kind of every file row, in one script: the rows are drawn anew as answers come.
+        return self.driver.execute_script(
+            "return [...document.querySelectorAll('#tree .row.file')].map((r) => [r.dataset.path, r.dataset.kind]);")
 
     def set_input(self, element, value):
         element.click()
@@ -168,24 +192,22 @@ class ExampleProject(Browser):
     edit_config = staticmethod(broken_nodes)
 
     def test_tree_shows_the_kinds_with_their_icons_and_counts(self):
-        kinds = self.driver.find_elements(By.CSS_SELECTOR, "#kinds li")
-        names = [k.get_attribute("data-kind") for k in kinds]
-        self.assertEqual(names[:3], ["Texture", "Sound", "Script"])
-        self.assertIn("Localisation table", names)
+        self.indexed()
         # Every kind's icon is one of the example's own, and it loaded; the one that names no
         # icon among the resources has the generic one, and its located warning.
+        kinds = self.until(lambda: (lambda shown: all(k["loaded"] for k in shown[:-1]) and shown)(self.kinds_shown()))
+        names = [k["kind"] for k in kinds]
+        self.assertEqual(names[:3], ["Texture", "Sound", "Script"])
+        self.assertIn("Localisation table", names)
         for kind in kinds[:-1]:
-            image = kind.find_element(By.TAG_NAME, "img")
-            self.until(lambda: self.driver.execute_script("return arguments[0].naturalWidth", image) > 0)
-            if kind.get_attribute("data-kind") == "Script":
-                self.assertTrue(image.get_attribute("src").endswith("/icons/generic.svg"))
-                warning = kind.find_element(By.TAG_NAME, "button").get_attribute("title")
-                self.assertRegex(warning, r'(qvx-ilk|editor)\.snk:\d+:\d+: warning: The kind\'s icon "icon_nonesuch" is not among')
-                self.assertTrue(kind.find_element(By.CSS_SELECTOR, ".warn-mark").is_displayed())
+            if kind["kind"] == "Script":
+                self.assertTrue(kind["src"].endswith("/icons/generic.svg"))
+                self.assertRegex(kind["title"],
+                                 r'(qvx-ilk|editor)\.snk:\d+:\d+: warning: The kind\'s icon "icon_nonesuch" is not among')
+                self.assertTrue(kind["marked"])
             else:
-                self.assertIn("/api/icon?name=icon_", image.get_attribute("src"))
-        self.until(lambda: "files indexed" in self.text("#scan"))
-        counts = {k.get_attribute("data-kind"): k.find_element(By.CSS_SELECTOR, ".count").text for k in kinds}
+                self.assertIn("/api/icon?name=icon_", kind["src"])
+        counts = {k["kind"]: k["count"] for k in kinds}
         self.assertEqual(counts["Level"], "3")
         self.assertEqual(counts["Material"], "4")
         self.open_folders("assets/levels/lvl_castle.level")
@@ -194,19 +216,18 @@ class ExampleProject(Browser):
                    == "unclaimed")
 
     def test_filter_to_one_kind_with_part_of_its_name(self):
+        self.indexed()
         self.set_input(self.driver.find_element(By.ID, "filter-kind"), "tex")
         self.until(lambda: "of kind *tex*" in self.text("#list-note"))
-        rows = self.driver.find_elements(By.CSS_SELECTOR, "#tree .row.file")
-        self.assertEqual(sorted(r.get_attribute("data-path") for r in rows),
-                         ["assets/textures/brick.png", "assets/textures/grass.png"])
-        self.assertTrue(all(r.get_attribute("data-kind") == "Texture" for r in rows))
+        rows = self.file_rows()
+        self.assertEqual(sorted(path for path, _ in rows), ["assets/textures/brick.png", "assets/textures/grass.png"])
+        self.assertTrue(all(kind == "Texture" for _, kind in rows))
         self.set_input(self.driver.find_element(By.ID, "filter-name"), "gra")
-        self.until(lambda: len(self.driver.find_elements(By.CSS_SELECTOR, "#tree .row.file")) == 1)
+        self.until(lambda: len(self.file_rows()) == 1)
         # A kind's machine name finds it too.
         self.set_input(self.driver.find_element(By.ID, "filter-name"), "")
         self.set_input(self.driver.find_element(By.ID, "filter-kind"), "SOUND-B")
-        self.until(lambda: sorted(r.get_attribute("data-path") for r in
-                                  self.driver.find_elements(By.CSS_SELECTOR, "#tree .row.file")) ==
+        self.until(lambda: sorted(path for path, _ in self.file_rows()) ==
                    ["assets/audio/ambient.bank", "assets/audio/weapons.bank"])
 
     def test_texture_shows_its_thumbnail_and_size(self):
@@ -282,7 +303,7 @@ class ExampleProject(Browser):
     def test_new_document_from_the_new_menu_appears_selected(self):
         self.select("assets/levels/lvl_forest.level")
         self.driver.find_element(By.ID, "new-btn").click()
-        self.driver.find_element(By.CSS_SELECTOR, '#new-menu button[data-kind="Level"]').click()
+        self.press('#new-menu button[data-kind="Level"]')
         name = self.driver.find_element(By.ID, "dialog-input")
         self.assertEqual(name.get_attribute("value"), "lvl_new.level")
         self.set_input(name, "lvl_harbour.level")
@@ -297,7 +318,7 @@ class ExampleProject(Browser):
     def test_a_new_name_the_kind_would_not_recognise_is_refused_in_the_dialog(self):
         self.select("assets/levels/lvl_forest.level")
         self.driver.find_element(By.ID, "new-btn").click()
-        self.driver.find_element(By.CSS_SELECTOR, '#new-menu button[data-kind="Level"]').click()
+        self.press('#new-menu button[data-kind="Level"]')
         self.set_input(self.driver.find_element(By.ID, "dialog-input"), "harbour.level")
         self.driver.find_element(By.ID, "dialog-ok").click()
         self.assertIn('Named "harbour"', self.text("#dialog-error"))
@@ -313,7 +334,7 @@ class ExampleProject(Browser):
                                                          '#tree .row[data-path="assets/scripts/made_outside.lua"]'))
 
     def test_conflicts_show_every_kind_that_claims_a_file_winner_first(self):
-        self.until(lambda: "files indexed" in self.text("#scan"))
+        self.indexed()
         self.driver.find_element(By.ID, "view-conflicts").click()
         self.until(lambda: self.row_value("assets/materials/blood.mat", "row.querySelector('.kind').textContent")
                    == "*Decal material, Material")
