@@ -230,6 +230,33 @@ class ExampleProject(Browser):
         self.until(lambda: sorted(path for path, _ in self.file_rows()) ==
                    ["assets/audio/ambient.bank", "assets/audio/weapons.bank"])
 
+    def test_an_answer_to_a_filter_typed_over_meanwhile_is_not_shown(self):
+        self.indexed()
+        # The answer to "te" is held back until the answer to "tex" is shown.
+        self.driver.execute_script("""
+            const fetchNow = window.fetch;
+            window.fetch = async (url, options) => {
+              const response = await fetchNow(url, options);
+              if (String(url).startsWith('/api/search') && String(url).endsWith('kind=te'))
+                await new Promise((resolve) => { window.releaseHeld = resolve; });
+              return response;
+            };
+            const filterNow = runFilter;
+            window.filtering = [];
+            window.runFilter = () => { const run = filterNow(); filtering.push(run); return run; };""")
+        box = self.driver.find_element(By.ID, "filter-kind")
+        self.set_input(box, "te")
+        self.until(lambda: self.driver.execute_script("return !!window.releaseHeld"))
+        box.send_keys("x")
+        self.until(lambda: "of kind *tex*" in self.text("#list-note"))
+        self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            window.releaseHeld();
+            Promise.allSettled(filtering).then(() => done());""")
+        self.assertIn("of kind *tex*", self.text("#list-note"))
+        self.assertEqual(sorted(path for path, _ in self.file_rows()),
+                         ["assets/textures/brick.png", "assets/textures/grass.png"])
+
     def test_texture_shows_its_thumbnail_and_size(self):
         self.select("assets/textures/brick.png")
         self.assertEqual(self.text("#image-size"), "PNG, 8 × 8 px")

@@ -294,12 +294,16 @@ function scrollToPath(path) {
 }
 
 let filterTimer = 0;
+// Searches and the list of conflicts may be answered out of order: only the latest one asked is shown.
+let listAsked = 0;
+
 function onFilter() {
   clearTimeout(filterTimer);
   filterTimer = setTimeout(runFilter, 150);
 }
 
 async function runFilter() {
+  const asked = ++listAsked;
   const name = $('filter-name').value.trim();
   const kind = $('filter-kind').value.trim();
   drawKinds();
@@ -308,7 +312,7 @@ async function runFilter() {
     return;
   }
   const {ok, json} = await api('/api/search' + q({name, kind}));
-  if (!ok) return;
+  if (!ok || asked !== listAsked) return;
   state.mode = 'search';
   state.results = json.files;
   const what = [name && `named *${name}*`, kind && `of kind *${kind}*`].filter(Boolean).join(' ');
@@ -319,10 +323,11 @@ async function runFilter() {
 }
 
 async function setMode(mode) {
+  const asked = ++listAsked;
   state.mode = mode;
   if (mode === 'conflicts') {
     const {ok, json} = await api('/api/conflicts');
-    if (!ok) return;
+    if (!ok || asked !== listAsked) return;
     state.results = json.files;
     state.resultNote = `${json.files.length} files that more than one kind claims (the first named wins)` +
                        (json.scan_done ? '' : ', so far');
