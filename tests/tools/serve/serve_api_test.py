@@ -80,6 +80,7 @@ class Safety(unittest.TestCase):
         cls.client = Client(cls.project)
         # Outside the project: a file and a folder that links inside the project point at.
         cls.outside = tempfile.mkdtemp(prefix="qvx-outside-")
+        cls.addClassCleanup(shutil.rmtree, cls.outside, ignore_errors=True)
         with open(os.path.join(cls.outside, "secret.txt"), "w") as f:
             f.write("secret\n")
         os.symlink(os.path.join(cls.outside, "secret.txt"), cls.project.path("assets/docs/leak.txt"))

@@ -36,13 +36,13 @@ def find_browser():
     return None, None
 
 
-def start_browser():
+def start_browser(profile):
     chromium, driver = find_browser()
     options = Options()
     options.binary_location = chromium
     for arg in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--window-size=1400,900",
-                "--user-data-dir=" + tempfile.mkdtemp(prefix="qvx-chromium-")]:
+                "--user-data-dir=" + profile]:
         options.add_argument(arg)
     # Chromium's sandbox cannot start as root (CI runs as root); users' runs keep it.
     if hasattr(os, "geteuid") and os.geteuid() == 0:
@@ -70,7 +70,10 @@ class Browser(unittest.TestCase):
     # Each test gets a fresh copy of the project and its own server; the browser is shared.
     @classmethod
     def setUpClass(cls):
-        cls.driver = start_browser()
+        # A profile of its own, removed after: a run leaves nothing behind.
+        cls.profile = tempfile.mkdtemp(prefix="qvx-chromium-")
+        cls.addClassCleanup(shutil.rmtree, cls.profile, ignore_errors=True)
+        cls.driver = start_browser(cls.profile)
 
     @classmethod
     def tearDownClass(cls):
