@@ -169,7 +169,8 @@ class Safety(unittest.TestCase):
                            "serve_http.refused")
         self.assertRefused(self.client.get("/api/item?path=" + "a" * (20 * 1024)), 431, "serve_http.refused")
         # A body over the bound is refused on its declared length, before the server reads it.
-        with socket.create_connection(("127.0.0.1", self.project.port)) as sock:
+        # A server that kept the connection open would fail the read, not hang the suite.
+        with socket.create_connection(("127.0.0.1", self.project.port), timeout=60) as sock:
             sock.sendall(("POST /api/save HTTP/1.1\r\nHost: %s\r\nContent-Type: application/json\r\n"
                           "X-Qvx-Token: %s\r\nContent-Length: %d\r\n\r\n{" %
                           (self.project.host, self.client.token, 2 * 1024 * 1024)).encode())
