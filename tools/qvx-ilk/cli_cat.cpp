@@ -66,9 +66,9 @@ int RunCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
   std::string rel;
   if (!qvx_CliRelForModule(ctx, args.file, rel)) return qvx_CliExitFailed;
   qvx_CCliDoc doc;
-  // The program's own reads and writes go by absolute paths, which the project root does not
-  // move; its reports name the files as the user did.
-  const std::string file = qvx_CliAbsPath(args.file);
+  // The program reads the file the module would be handed, by its absolute path, which the
+  // project root does not move; its reports name the files as the user did.
+  const std::string file = ctx.project->AbsOf(rel);
   bool read;
   {
     const qvx_CCliPathAlias alias(ctx.handler, file, args.file);

@@ -139,7 +139,8 @@ int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIl
 int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
   std::string rel;
   if (!qvx_CliRelForModule(ctx, args.file, rel)) return qvx_CliExitFailed;
-  const std::string openPath = qvx_CliAbsPath(args.file);
+  // The file the module was handed, whatever the typed path's ".." steps and links.
+  const std::string openPath = ctx.project->AbsOf(rel);
   // The program's reports about the file name it as the user did.
   const qvx_CCliPathAlias alias(ctx.handler, openPath, args.file);
   qvx_CUtilPtr<qvx_CGuiInterfIlk> kind;
@@ -154,7 +155,7 @@ int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
     }
   }
   if (!kind) {
-    if (!qvx_CliExists(args.file)) {
+    if (!qvx_CliExists(openPath)) {
       qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_name.no_such_file", "There is no such file.",
                     args.file);
     } else if (wasUnread) {

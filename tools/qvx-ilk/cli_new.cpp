@@ -111,12 +111,13 @@ int RunNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
   }
   std::string rel;
   if (!qvx_CliRelForModule(ctx, args.path, rel)) return qvx_CliExitFailed;
-  if (qvx_CliExists(args.path) && !args.force) {
+  // The file the module is handed, whatever the typed path's ".." steps and links.
+  const std::string abs = ctx.project->AbsOf(rel);
+  if (qvx_CliExists(abs) && !args.force) {
     qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.exists",
                   "The file exists already and is left as it is; give --force to replace it.", args.path);
     return qvx_CliExitFailed;
   }
-  const std::string abs = qvx_CliAbsPath(args.path);
   MadeFolders folders;
   if (!EnsureFolder(ctx, args, abs, folders)) return qvx_CliExitFailed;
 

@@ -155,4 +155,55 @@ TEST(QvxIlkProject, NewAndNameWorkFromAnyFolderOnPathsFromTheRoot) {
   EXPECT_EQ(RunIlk({"name", "assets/levels/lvl_new.level"}, project).out, "lvl_renamed\n");
 }
 
+#if !defined(_WIN32)
+// The system takes a ".." after a link out of the folder the link leads to; every command takes
+// the path there too, so that one path names one file. A path without ".." keeps its link's name.
+TEST(QvxIlkProject, ADotDotAfterALinkGoesWhereTheSystemTakesItForEveryCommand) {
+  qvx_test::TempDir dir;
+  const std::string project = dir.Path("proj");
+  CopyExample(project);
+  fs::create_directory_symlink(fs::u8path("../textures"), fs::u8path(project + "/assets/meshes/texlink"));
+  // Where the text would lead without the link, a file that no kind reads.
+  ASSERT_TRUE(qvx_test::WriteFile(project + "/assets/meshes/top.mesh", "garbage\n"));
+  Copy(kExample + "/assets/meshes/barrel.mesh", project + "/assets/top.mesh");
+  const std::string viaLink = "assets/meshes/texlink/../top.mesh";
+
+  const IlkResult detect = RunIlk({"detect", viaLink}, project);
+  EXPECT_EQ(detect.status, 0) << detect.err;
+  EXPECT_EQ(KindsOf(detect.out)[viaLink], "Mesh") << detect.out << detect.err;
+  const IlkResult name = RunIlk({"name", viaLink}, project);
+  EXPECT_EQ(name.status, 0) << name.err;
+  EXPECT_EQ(name.out, "barrel\n");
+  const IlkResult cat = RunIlk({"cat", viaLink}, project);
+  EXPECT_EQ(cat.status, 0) << cat.err;
+  EXPECT_EQ(cat.out, RunIlk({"cat", "assets/top.mesh"}, project).out);
+  const IlkResult made = RunIlk({"new", "Mesh", "assets/meshes/texlink/../made.mesh"}, project);
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(qvx_test::FileExists(project + "/assets/made.mesh"));
+  EXPECT_FALSE(qvx_test::FileExists(project + "/assets/meshes/made.mesh"));
+
+  // A folder so given is listed where the system lists it.
+  const IlkResult levels = RunIlk({"detect", "assets/meshes/texlink/../levels"}, project);
+  EXPECT_EQ(levels.status, 0) << levels.err;
+  EXPECT_EQ(KindsOf(levels.out)["assets/meshes/texlink/../levels/lvl_castle.level"], "Level") << levels.out;
+
+  // Without "..", the path through the link is the file's path, as the kinds' patterns see it.
+  EXPECT_EQ(KindsOf(RunIlk({"detect", "assets/meshes/texlink/brick.png"}, project).out)["assets/meshes/texlink/brick.png"],
+            "-");
+
+  // Out of the root that way: refused like any path outside it.
+  fs::create_directory_symlink(fs::u8path(dir.Path()), fs::u8path(project + "/assets/up"));
+  Copy(kExample + "/assets/meshes/barrel.mesh", dir.Path("outside.mesh"));
+  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+           {"detect", "assets/up/proj/../outside.mesh"},
+           {"name", "assets/up/proj/../outside.mesh"},
+           {"new", "Mesh", "assets/up/proj/../new.mesh"}}) {
+    const IlkResult result = RunIlk(args, project);
+    EXPECT_EQ(result.status, 1) << args[0];
+    EXPECT_TRUE(Has(result.err, "error: The path lies outside the project root " + project)) << result.err;
+  }
+  EXPECT_FALSE(qvx_test::FileExists(dir.Path("new.mesh")));
+}
+#endif
+
 }  // namespace

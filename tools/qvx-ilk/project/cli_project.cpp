@@ -30,6 +30,33 @@ bool SameChar(char a, char b) {
   return a == b;
 }
 
+// path made absolute, with each ".." step taken where the system takes it: a ".." after a link
+// leaves the folder the link leads to, not the link's own folder. Only the part before a ".." is
+// resolved, so the links of a path without one keep their own names.
+std::string AbsTakingDotDots(const std::string &path) {
+#if defined(_WIN32)
+  // Windows drops a ".." with the step before it from the text before any file system sees it.
+  return qvx_CliAbsGeneric(path);
+#else
+  if (path.find("..") == std::string::npos) return qvx_CliAbsGeneric(path);
+  std::error_code error;
+  fs::path abs = fs::absolute(fs::u8path(path), error);
+  if (error) abs = fs::u8path(path);
+  fs::path taken;
+  for (const fs::path &step : abs) {
+    if (step == "..") {
+      // A part that holds no link resolves to itself.
+      const fs::path resolved = fs::weakly_canonical(taken, error);
+      if (!error) taken = resolved;
+      taken = taken.parent_path();
+    } else if (!step.empty() && step != ".") {
+      taken /= step;
+    }
+  }
+  return Generic(taken);
+#endif
+}
+
 }  // namespace
 
 std::string qvx_CliAbsGeneric(const std::string &path) {
@@ -89,8 +116,13 @@ bool qvx_CCliProject::Under(const std::string &abs, const std::string &root, std
   return true;
 }
 
+std::string qvx_CCliProject::AbsOf(const std::string &rel) const {
+  if (rel.empty()) return m_root;
+  return m_root.back() == '/' ? m_root + rel : m_root + "/" + rel;
+}
+
 bool qvx_CCliProject::RelOf(const std::string &typed, std::string &rel) const {
-  const std::string abs = qvx_CliAbsGeneric(typed);
+  const std::string abs = AbsTakingDotDots(typed);
   if (Under(abs, m_root, rel) || Under(abs, m_canonRoot, rel)) return true;
   // The folders on the way may be links into the root.
   const fs::path path = fs::u8path(abs);

@@ -8,9 +8,14 @@
 //
 // qvx_CCliProject::RelOf turns a path as the user typed it (relative to the working folder, or
 // absolute) into the path from the root, with '/' between folders on every system, empty for
-// the root itself; false when the path lies outside the root. Symbolic links in the path's
-// folders are looked through when the plain path lies outside, so that a root reached through a
-// link still holds its files; the path's own last step is never followed.
+// the root itself; false when the path lies outside the root. It is the one place where a typed
+// path becomes a file, for every command: the module is handed rel, and the program opens
+// AbsOf(rel), so both read the same file. A ".." step goes where the system takes it: after a
+// link, out of the folder the link leads to (the part before it is resolved; on Windows, whose
+// paths drop a ".." with the step before it, in the text). A path without ".." keeps the names
+// of its links. Symbolic links in the path's folders are looked through when the plain path lies
+// outside, so that a root reached through a link still holds its files; the path's own last
+// step is never followed.
 #pragma once
 
 #include <string>
@@ -27,6 +32,8 @@ class qvx_CCliProject {
 
   const std::string &GetRoot() const { return m_root; }
   bool RelOf(const std::string &typed, std::string &rel) const;
+  // rel, a path from the root, made absolute under the root's own path.
+  std::string AbsOf(const std::string &rel) const;
   // Whether canon, an absolute path with its links resolved ('/' between folders), lies in the
   // root with its links resolved.
   bool HoldsResolved(const std::string &canon) const {

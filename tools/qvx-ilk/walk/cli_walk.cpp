@@ -336,7 +336,8 @@ struct qvx_CCliWalk::State {
              "This is neither a regular file nor a folder.", path);
       return false;
     }
-    const std::string abs = qvx_CliAbsGeneric(path);
+    // Listed under the root at rel: the folder the module's paths name.
+    const std::string abs = project.AbsOf(rel);
     RuleChain rules;
     const bool inGit = AncestorRules(abs, rules);
     Enter(std::make_shared<EnterJob>(shared, path, rel, abs, shared.options.follow ? Canonical(abs) : std::string(),

@@ -20,9 +20,11 @@
 // Every skip is counted by its reason (GetSkips), for the summary.
 //
 // An entry holds the path as the user wrote it joined with '/' and the entries' names, and the
-// same relative to the project root, as the editor hands paths to its ilks. A given path
-// outside the root, one that does not exist, and a folder that cannot be listed are reported
-// as errors (located by that path, with the reason), and the walk goes on with the rest.
+// same relative to the project root, as the editor hands paths to its ilks (qvx_CCliProject::
+// RelOf; a given folder is listed at that path under the root, so a ".." in it goes where the
+// system takes it). A given path outside the root, one that does not exist, and a folder that
+// cannot be listed are reported as errors (located by that path, with the reason), and the walk
+// goes on with the rest.
 //
 // Only the folders being walked are held in memory (each one's sorted entries), so a tree of
 // any size is walked in memory that depends on its depth and its widest folder. A folder is
