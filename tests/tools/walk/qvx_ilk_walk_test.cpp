@@ -272,6 +272,42 @@ TEST(QvxIlkWalk, LinksToFoldersAreFollowedOnlyWhenAskedAndLoopsAreReported) {
       << follow.err;
   EXPECT_TRUE(Has(follow.err, "1 links that loop back")) << follow.err;
 }
+
+// The user's own links, typed or in a list, are given as the walk gives those it meets.
+TEST(QvxIlkWalk, ALinkThatLeadsNowhereIsListedAndWarnedAboutHoweverItIsGiven) {
+  qvx_test::TempDir dir;
+  const std::string tree = dir.Path("tree");
+  fs::create_directories(fs::u8path(tree + "/sub"));
+  fs::create_symlink(fs::u8path("/nonexistent"), fs::u8path(tree + "/sub/dangling.mesh"));
+  fs::create_symlink(fs::u8path("loop_b"), fs::u8path(tree + "/sub/loop_a"));
+  fs::create_symlink(fs::u8path("loop_a"), fs::u8path(tree + "/sub/loop_b"));
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("list"), "sub/dangling.mesh\nsub/loop_a\n"));
+  const std::string cfg = WalkCfg(dir);
+  const struct {
+    const char *how;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"walked", {"sub"}},
+      {"named", {"sub/dangling.mesh", "sub/loop_a"}},
+      {"listed", {"--files-from", dir.Path("list")}},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args = {"--config", cfg, "--root", tree, "detect"};
+    args.insert(args.end(), c.paths.begin(), c.paths.end());
+    const IlkResult result = RunIlk(args, tree);
+    EXPECT_EQ(result.status, 0) << c.how << ": " << result.err;
+    EXPECT_TRUE(Has(result.out, "sub/dangling.mesh\t-\n")) << c.how << ": " << result.out;
+    EXPECT_TRUE(Has(result.out, "sub/loop_a\t-\n")) << c.how << ": " << result.out;
+    EXPECT_TRUE(Has(result.err, "sub/dangling.mesh: warning: The symbolic link leads to nothing: No such file or "
+                                "directory. [tools/qvx-ilk/cli_detect.broken_link]"))
+        << c.how << ": " << result.err;
+    EXPECT_TRUE(Has(result.err, "sub/loop_a: warning: The symbolic link leads to nothing: Too many levels of "
+                                "symbolic links."))
+        << c.how << ": " << result.err;
+    EXPECT_FALSE(Has(result.err, "error:")) << c.how << ": " << result.err;
+  }
+}
+
 #endif
 
 }  // namespace

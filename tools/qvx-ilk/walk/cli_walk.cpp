@@ -312,19 +312,19 @@ struct qvx_CCliWalk::State {
     const fs::path fsPath = fs::u8path(path);
     std::error_code error;
     const fs::file_status status = fs::status(fsPath, error);
-    if (status.type() == fs::file_type::not_found) {
+    if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::none) {
+      // A link that leads nowhere is given, as the walk gives one it meets in a folder.
       std::error_code linkError;
-      if (fs::is_symlink(fs::symlink_status(fsPath, linkError)))
-        Report(handler, qvx_UtilMsgSevError, "tools/qvx-ilk/walk/cli_walk.broken_link",
-               "The symbolic link leads to nothing: [1].", path, error.message());
-      else
+      if (fs::is_symlink(fs::symlink_status(fsPath, linkError))) {
+        entry = qvx_CCliWalkEntry{path, rel, error.message()};
+        return true;
+      }
+      if (status.type() == fs::file_type::not_found)
         Report(handler, qvx_UtilMsgSevError, "tools/qvx-ilk/walk/cli_walk.no_such_path",
                "There is no such file or folder.", path);
-      return false;
-    }
-    if (status.type() == fs::file_type::none) {
-      Report(handler, qvx_UtilMsgSevError, "tools/qvx-ilk/walk/cli_walk.cannot_reach",
-             "The path cannot be reached: [1].", path, error.message());
+      else
+        Report(handler, qvx_UtilMsgSevError, "tools/qvx-ilk/walk/cli_walk.cannot_reach",
+               "The path cannot be reached: [1].", path, error.message());
       return false;
     }
     if (fs::is_regular_file(status)) {

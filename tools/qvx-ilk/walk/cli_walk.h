@@ -1,10 +1,11 @@
 // qvx_CCliWalk: the files that a command is given, one entry at a time, in a stable order.
 //
 // The given paths come from a source (the command line, or --files-from), each in turn. A path
-// that names a file (or a link to one) gives that file, whatever its name: the user named it. A
-// folder gives its entries sorted by name (byte order), files and folders together, each folder
-// entered where it sorts, so the order is the same on every run and every system; a given
-// path that is a link to a folder is followed. Inside a folder:
+// that names a file (or a link to one) gives that file, whatever its name: the user named it;
+// so does a link that leads nowhere, with the reason, as below. A folder gives its entries
+// sorted by name (byte order), files and folders together, each folder entered where it sorts,
+// so the order is the same on every run and every system; a given path that is a link to a
+// folder is followed. Inside a folder:
 //   - version-control folders (.git, .hg, .svn) are never entered;
 //   - hidden entries (a name that starts with '.') are skipped, unless options.hidden;
 //   - entries that an --exclude glob takes are skipped (gitignore syntax, from the project root);
