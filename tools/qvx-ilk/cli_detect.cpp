@@ -173,12 +173,13 @@ qvx_CCliWalkSkips Walk(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args, qvx
   std::unique_ptr<qvx_CCliPathList> list;
   if (!args.filesFrom.empty()) list.reset(new qvx_CCliPathList(handler, args.filesFrom, args.nul));
   std::size_t argIndex = 0;
-  const qvx_TCliPathSource source = [&](std::string &path) {
+  const qvx_TCliPathSource source = [&](qvx_CCliGivenPath &given) {
     if (argIndex < args.paths.size()) {
-      path = args.paths[argIndex++];
+      given.path = args.paths[argIndex++];
       return true;
     }
-    return list && list->Next(path);
+    given.listed = true;
+    return list && list->Next(given.path);
   };
   qvx_CCliWalk walk(handler, *ctx.project, args.walk, source, helper);
   qvx_CCliWalkEntry entry;

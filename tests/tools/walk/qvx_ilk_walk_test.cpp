@@ -185,9 +185,9 @@ TEST(QvxIlkWalk, AFolderListedAloneHoldsWhatTheWalkOfTheTreeTakesThere) {
   for (const qvx_CCliWalkOptions &options : {qvx_CCliWalkOptions(), hidden, excluded, noIgnore, follow}) {
     const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(nullptr));
     bool given = false;
-    qvx_CCliWalk walk(handler.Get(), project, options, [&](std::string &path) {
+    qvx_CCliWalk walk(handler.Get(), project, options, [&](qvx_CCliGivenPath &path) {
       if (given) return false;
-      path = tree;
+      path.path = tree;
       return given = true;
     });
     // What the walk gives, by folder.
@@ -308,6 +308,42 @@ TEST(QvxIlkWalk, ALinkThatLeadsNowhereIsListedAndWarnedAboutHoweverItIsGiven) {
   }
 }
 
+// A list (git ls-files) holds links to folders as a folder's listing does: the walk treats them
+// alike. A link typed on the command line names the folder the user means.
+TEST(QvxIlkWalk, ALinkToAFolderInAListIsFollowedOnlyWhenAsked) {
+  qvx_test::TempDir dir;
+  const std::string tree = dir.Path("tree");
+  Put(tree + "/real/a.png");
+  fs::create_directories(fs::u8path(tree + "/sub"));
+  fs::create_directory_symlink(fs::u8path("../real"), fs::u8path(tree + "/sub/link"));
+  fs::create_directory_symlink(fs::u8path(".."), fs::u8path(tree + "/sub/back"));
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("list"), "real/a.png\nsub/back\nsub/link\n"));
+  const std::string cfg = WalkCfg(dir);
+  using Set = std::set<std::string>;
+  const struct {
+    std::vector<std::string> args;
+    Set walked;
+    const char *skipped;  // in the summary; "" for nothing
+  } cases[] = {
+      {{"--files-from", dir.Path("list")}, Set{"real/a.png"}, "skipped: 2 links to folders (--follow follows them)\n"},
+      {{"--follow", "--files-from", dir.Path("list")}, Set{"real/a.png", "sub/back/real/a.png", "sub/back/sub/link/a.png", "sub/link/a.png"},
+       "skipped: 1 links that loop back\n"},
+      {{"sub/link"}, Set{"sub/link/a.png"}, ""},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args = {"--config", cfg, "--root", tree, "detect"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const IlkResult result = RunIlk(args, tree);
+    EXPECT_EQ(result.status, 0) << c.args[0] << ": " << result.err;
+    EXPECT_EQ(Walked(result, ""), c.walked) << c.args[0];
+    if (*c.skipped) {
+      EXPECT_TRUE(Has(result.err, c.skipped)) << result.err;
+    } else {
+      EXPECT_FALSE(Has(result.err, "skipped:")) << result.err;
+    }
+  }
+}
 #endif
+
 
 }  // namespace

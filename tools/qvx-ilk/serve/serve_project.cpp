@@ -322,9 +322,9 @@ bool qvx_CServeProject::ScanStep(double seconds) {
       m_scanFolders.pop_back();
       bool given = false;
       m_walk.reset(new qvx_CCliWalk(m_session.GetMsgHandler(), m_project, qvx_CCliWalkOptions(),
-                                    [folder, given](std::string &path) mutable {
+                                    [folder, given](qvx_CCliGivenPath &path) mutable {
                                       if (given) return false;
-                                      path = folder;
+                                      path.path = folder;
                                       return given = true;
                                     }));
     }

@@ -300,7 +300,8 @@ struct qvx_CCliWalk::State {
   }
 
   // Starts on a given path: a file is the entry (true), a folder is entered.
-  bool Start(const std::string &path, qvx_CCliWalkEntry &entry) {
+  bool Start(const qvx_CCliGivenPath &given, qvx_CCliWalkEntry &entry) {
+    const std::string &path = given.path;
     std::string rel;
     if (!project.RelOf(path, rel)) {
       Report(handler, qvx_UtilMsgSevError, "tools/qvx-ilk/walk/cli_walk.outside_root",
@@ -336,6 +337,13 @@ struct qvx_CCliWalk::State {
              "This is neither a regular file nor a folder.", path);
       return false;
     }
+    if (given.listed && !shared.options.follow) {
+      std::error_code linkError;
+      if (fs::is_symlink(fs::symlink_status(fsPath, linkError))) {
+        ++skips.linkedFolders;
+        return false;
+      }
+    }
     // Listed under the root at rel: the folder the module's paths name.
     const std::string abs = project.AbsOf(rel);
     RuleChain rules;
@@ -348,9 +356,9 @@ struct qvx_CCliWalk::State {
   bool Next(qvx_CCliWalkEntry &entry) {
     for (;;) {
       if (frames.empty()) {
-        std::string path;
-        if (!source(path)) return false;
-        if (Start(path, entry)) return true;
+        qvx_CCliGivenPath given;
+        if (!source(given)) return false;
+        if (Start(given, entry)) return true;
         continue;
       }
       Frame &frame = frames.back();
@@ -404,7 +412,7 @@ bool qvx_CCliWalk::ListFolder(qvx_CUtilMsgHandler *handler, const qvx_CCliProjec
                               const qvx_CCliWalkOptions &options, const std::string &rel,
                               qvx_CCliWalkListing &listing) {
   listing = qvx_CCliWalkListing();
-  State state(handler, nullptr, project, options, [](std::string &) { return false; });
+  State state(handler, nullptr, project, options, [](qvx_CCliGivenPath &) { return false; });
   // Down from the root, one folder at a time, as a walk of the root enters them; reports name
   // each folder by its absolute path.
   const std::string root = project.GetRoot();

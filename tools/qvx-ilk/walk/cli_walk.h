@@ -4,8 +4,9 @@
 // that names a file (or a link to one) gives that file, whatever its name: the user named it;
 // so does a link that leads nowhere, with the reason, as below. A folder gives its entries
 // sorted by name (byte order), files and folders together, each folder entered where it sorts,
-// so the order is the same on every run and every system; a given path that is a link to a
-// folder is followed. Inside a folder:
+// so the order is the same on every run and every system. A link to a folder typed on the
+// command line is followed (the user named that folder); one from a list is an entry like those
+// of a folder, followed only with options.follow. Inside a folder:
 //   - version-control folders (.git, .hg, .svn) are never entered;
 //   - hidden entries (a name that starts with '.') are skipped, unless options.hidden;
 //   - entries that an --exclude glob takes are skipped (gitignore syntax, from the project root);
@@ -82,8 +83,15 @@ struct qvx_CCliWalkListing {
   std::vector<std::string> files;  // links that lead nowhere left out
 };
 
-// The next given path into path; false when there are no more.
-using qvx_TCliPathSource = std::function<bool(std::string &path)>;
+// A path given to the walk; listed: it comes from a list (--files-from), not the command line.
+struct qvx_CCliGivenPath {
+  std::string path;
+  bool listed = false;
+};
+
+// The next given path into given; false when there are no more.
+using qvx_TCliPathSource = std::function<bool(qvx_CCliGivenPath &given)>;
+
 
 class qvx_CCliWalk {
  public:
