@@ -345,5 +345,47 @@ TEST(QvxIlkWalk, ALinkToAFolderInAListIsFollowedOnlyWhenAsked) {
 }
 #endif
 
+// A version-control folder that the user names (a shell's ".[!.]*", a "cd .git") is left out as
+// the walk leaves out those it meets, and said so; other hidden paths named are taken.
+TEST(QvxIlkWalk, ANamedVersionControlFolderIsLeftOutWithAWarning) {
+  qvx_test::TempDir dir;
+  const std::string tree = dir.Path("tree");
+  for (const char *file : {"a.png", ".git/HEAD", ".git/objects/ab/cdef", ".hg/store/x", "sub/.svn/entries",
+                           ".cache/k.png"})
+    Put(tree + "/" + file);
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("list"), ".hg/store/x\na.png\n"));
+  const std::string cfg = WalkCfg(dir);
+  using Set = std::set<std::string>;
+  const struct {
+    std::vector<std::string> args;
+    std::string cwd;
+    Set walked;
+    std::vector<std::string> warned;  // each: the path as given, then the folder from the root
+    const char *skipped;
+  } cases[] = {
+      {{".git", "a.png"}, tree, Set{"a.png"}, {".git", ".git"}, "1 version-control folders"},
+      {{".git/objects/ab/cdef", "sub/.svn/entries"}, tree, Set{}, {".git/objects/ab/cdef", ".git",
+       "sub/.svn/entries", "sub/.svn"}, "2 version-control folders"},
+      {{"."}, tree + "/.git", Set{}, {".", ".git"}, "1 version-control folders"},
+      {{"--files-from", dir.Path("list")}, tree, Set{"a.png"}, {".hg/store/x", ".hg"}, "1 version-control folders"},
+      {{".cache", "a.png"}, tree, Set{".cache/k.png", "a.png"}, {}, ""},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args = {"--config", cfg, "--root", tree, "detect"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const IlkResult result = RunIlk(args, c.cwd);
+    EXPECT_EQ(result.status, 0) << c.args[0] << ": " << result.err;
+    EXPECT_EQ(Walked(result, ""), c.walked) << c.args[0];
+    for (std::size_t i = 0; i + 1 < c.warned.size(); i += 2)
+      EXPECT_TRUE(Has(result.err, c.warned[i] + ": warning: This lies in the version-control folder \"" +
+                                      c.warned[i + 1] + "\" (from the project root), which is never walked; it is "
+                                      "left out. [tools/qvx-ilk/walk/cli_walk.in_vcs_folder]"))
+          << result.err;
+    EXPECT_EQ(Has(result.err, "in_vcs_folder"), !c.warned.empty()) << result.err;
+    if (*c.skipped) {
+      EXPECT_TRUE(Has(result.err, c.skipped)) << result.err;
+    }
+  }
+}
 
 }  // namespace

@@ -30,6 +30,18 @@ std::string Joined(const std::string &folder, const std::string &name) {
 
 bool IsVcsFolder(const std::string &name) { return name == ".git" || name == ".hg" || name == ".svn"; }
 
+// The first step of rel, a path from the root, that is a version-control folder, with the steps
+// before it ("assets/.git" of "assets/.git/objects"); empty when there is none.
+std::string VcsFolderIn(const std::string &rel) {
+  for (std::size_t start = 0; start < rel.size();) {
+    std::size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    if (IsVcsFolder(rel.substr(start, end - start))) return rel.substr(0, end);
+    start = end + 1;
+  }
+  return std::string();
+}
+
 std::string Canonical(const std::string &abs) {
   std::error_code error;
   const fs::path canon = fs::canonical(fs::u8path(abs), error);
@@ -308,6 +320,16 @@ struct qvx_CCliWalk::State {
              "The path lies outside the project root [1], where the editor cannot reach it; give --root to work "
              "on another folder.", path,
              project.GetRoot());
+      return false;
+    }
+    // A shell's glob (".[!.]*") or a "cd .git" would bring the repository's own files in.
+    const std::string vcs = VcsFolderIn(rel);
+    if (!vcs.empty()) {
+      ++skips.vcs;
+      Report(handler, qvx_UtilMsgSevWarning, "tools/qvx-ilk/walk/cli_walk.in_vcs_folder",
+             "This lies in the version-control folder \"[1]\" (from the project root), which is never walked; it "
+             "is left out.",
+             path, vcs);
       return false;
     }
     const fs::path fsPath = fs::u8path(path);

@@ -6,7 +6,8 @@
 // sorted by name (byte order), files and folders together, each folder entered where it sorts,
 // so the order is the same on every run and every system. A link to a folder typed on the
 // command line is followed (the user named that folder); one from a list is an entry like those
-// of a folder, followed only with options.follow. Inside a folder:
+// of a folder, followed only with options.follow. A given path that is, or lies in, a
+// version-control folder is left out, with a warning, and counted as such. Inside a folder:
 //   - version-control folders (.git, .hg, .svn) are never entered;
 //   - hidden entries (a name that starts with '.') are skipped, unless options.hidden;
 //   - entries that an --exclude glob takes are skipped (gitignore syntax, from the project root);
@@ -91,7 +92,6 @@ struct qvx_CCliGivenPath {
 
 // The next given path into given; false when there are no more.
 using qvx_TCliPathSource = std::function<bool(qvx_CCliGivenPath &given)>;
-
 
 class qvx_CCliWalk {
  public:
