@@ -118,8 +118,11 @@ nlohmann::ordered_json qvx_CEditorGenericNode::Render(const std::string &path) c
         qvx_EditorTableView(doc.Get(), out);
       else if (m_view == "list")
         qvx_EditorListView(doc.Get(), out);
-      else
-        out["tree"] = qvx_EditorSnkJson(doc.Get());
+      else {
+        qvx_CEditorSnkJson tree;
+        out["tree"] = tree.Chunk(doc.Get());
+        if (tree.IsCut()) out["truncated"] = true;
+      }
     }
   }
   if (!error.empty()) out["error"] = error.find(": error: ") == std::string::npos

@@ -6,7 +6,8 @@
 // Views the editor draws itself: "image" (the picture and its size), "waveform" (a WAV file's
 // samples), "text" (the text with line numbers), "table" and "list" (a snk document's fields).
 // Views that an editor draws with its engine ("map", "timeline", "material_ball",
-// "mesh_preview", "particle_preview") show the snk document's tree here.
+// "mesh_preview", "particle_preview") show the snk document's tree here ("tree", as
+// editor_snk_json.h writes it, with "truncated": true when it is cut short).
 //
 // Init records its arguments (the last Init replaces what the one before recorded) and checks
 // the parameter: a missing chunk, a missing or malformed "view", an unknown view or any other

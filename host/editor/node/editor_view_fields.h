@@ -10,6 +10,12 @@
 //
 // List: "items", one per field: {"name", "values": [TEXT...], "chunks": [[ITEM...]...]}, the
 // chunk values as nested lists of their own fields.
+//
+// Both show at most qvx_EditorSnkJsonMaxValues values (editor_snk_json.h), in the document's
+// order; a table's cell counts one, and shows at most 100 of its values, then "…". Where a view
+// is cut it has "truncated": true, and "fields_left_out": K for the document's fields not shown;
+// a pair or an item "values_left_out": K (an item's chunk values among them); a table
+// "rows_left_out": K.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -108,6 +108,17 @@ void Apply(qvx_CUtilSnkField *field, const Values &values) {
   for (const qvx_CUtilPtr<qvx_CUtilSnkChunk> &chunk : chunks) field->AddChunk(chunk.Get());
 }
 
+// The document is too large for its form to show every value of the field, and an edit replaces
+// them all: the ones not shown would be lost.
+std::string CutFieldError(const qvx_CUtilSnkField *field, const std::string &path) {
+  qvx_CUtilMsg msg("editor/prop/editor_prop.cut_field",
+                   "The field \"[1]\" is not shown whole (the document is too large for the form to show every "
+                   "value), so it cannot be edited here: the values not shown would be lost. Edit it in its file.");
+  msg.AddInfo(field->GetInfo());
+  msg.AddInfo(qvx_CUtilStr(path.data(), static_cast<int>(path.size())));
+  return qvx_EditorStdOf(msg.FormatReport(qvx_UtilMsgSevError));
+}
+
 }  // namespace
 
 qvx_CEditorGenericProp::qvx_CEditorGenericProp() : m_initCnt(0), m_env(nullptr) {}
@@ -132,7 +143,11 @@ bool qvx_CEditorGenericProp::Init(qvx_CGuiInterfEnv *env, qvx_CUtilSnkChunk *par
 }
 
 nlohmann::ordered_json qvx_CEditorGenericProp::Form(const qvx_CUtilSnkChunk *doc) const {
-  nlohmann::ordered_json form = {{"layout", m_layout}, {"fields", qvx_EditorSnkJson(doc)["fields"]}};
+  qvx_CEditorSnkJson tree;
+  nlohmann::ordered_json root = tree.Chunk(doc);
+  nlohmann::ordered_json form = {{"layout", m_layout}, {"fields", std::move(root["fields"])}};
+  if (root.contains("fields_left_out")) form["fields_left_out"] = root["fields_left_out"];
+  if (tree.IsCut()) form["truncated"] = true;
   if (!m_error.empty()) form["error"] = m_error;
   return form;
 }
@@ -144,6 +159,9 @@ bool qvx_CEditorGenericProp::ApplyEdits(qvx_CUtilSnkChunk *doc, const nlohmann::
     errors[""] = "The edits are not a list.";
     return false;
   }
+  // The form showed the document as far as this cut; a field it did not show whole keeps its values.
+  qvx_CEditorSnkJson shown;
+  shown.Chunk(doc);
   std::vector<std::pair<qvx_CUtilPtr<qvx_CUtilSnkField>, Values>> planned;
   for (const nlohmann::json &edit : edits) {
     if (!edit.is_object() || !edit.contains("field") || !edit["field"].is_string()) {
@@ -158,6 +176,8 @@ bool qvx_CEditorGenericProp::ApplyEdits(qvx_CUtilSnkChunk *doc, const nlohmann::
     std::string error;
     if (!field)
       errors[path] = "The document has no field \"" + path + "\".";
+    else if (shown.IsCut(field.Get()))
+      errors[path] = CutFieldError(field.Get(), path);
     else if (!ReadValues(edit, values, error))
       errors[path] = error;
     else

@@ -9,7 +9,8 @@
 // The environment is kept as a plain pointer, for display and comparison only.
 //
 // Form(doc): {"layout": L, "fields": ...} with the document's tree as editor_snk_json.h writes
-// it, and "error" when the parameter was malformed.
+// it, and "error" when the parameter was malformed. A tree cut short adds "truncated": true, and
+// "fields_left_out": K when fields of the document's top chunk are not shown.
 //
 // ApplyEdits(doc, edits, errors): edits is a JSON array of
 //   {"field": PATH, "ints": [N...], "floats": [TEXT...], "strs": [TEXT...]}
@@ -19,7 +20,8 @@
 // in the text format's syntax ("0.5", "-inf"; an int's text is taken as that float), or JSON
 // numbers. Every edit is checked before any is applied: when one is wrong, errors gets one
 // entry per wrong field ({PATH: TEXT}, the text naming the value), doc is left as it was and
-// the answer is false.
+// the answer is false. A field that the form did not show whole (a cut tree) is wrong whatever
+// the edit gives: its located error says so, since the values not shown would be lost.
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/editor_snk_json.h"
 #include "editor/node/editor_node.h"
 #include "editor/node/editor_view_image.h"
 #include "editor/node/editor_view_waveform.h"
@@ -150,6 +151,7 @@ TEST(EditorNode, RendersTextAndSnkDocumentsFromFiles) {
   EXPECT_EQ(table["pairs"][0]["values"], nlohmann::ordered_json({"en"}));
   EXPECT_EQ(table["tables"][0]["columns"], nlohmann::ordered_json({"key", "text", "note"}));
   EXPECT_EQ(table["tables"][0]["rows"][1], nlohmann::ordered_json({"b", "", "2.5"}));
+  EXPECT_FALSE(table.contains("truncated"));
 
   nlohmann::ordered_json list = MadeNode("view = \"list\"").node->Render(dir.Path("t.loc"));
   EXPECT_EQ(list["items"][1]["name"], "entries");
@@ -164,6 +166,35 @@ TEST(EditorNode, RendersTextAndSnkDocumentsFromFiles) {
   EXPECT_NE(bad.find("bad.level:1:8: error: "), std::string::npos) << bad;
   const std::string missing = MadeNode("view = \"image\"").node->Render(dir.Path("none.png")).value("error", "");
   EXPECT_NE(missing.find("none.png"), std::string::npos) << missing;
+}
+
+// A table or list of more values than a page is given: cut in the document's order, with what is
+// left out counted.
+TEST(EditorNode, LargeTablesAndListsAreCutShort) {
+  qvx_test::TempDir dir;
+  std::string text = "language = \"en\"\nentries =";
+  for (int i = 0; i < qvx_EditorSnkJsonMaxValues; ++i) text += " { key = \"k" + std::to_string(i) + "\" }";
+  text += "\nlast = 1\n";
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("big.loc"), text));
+
+  const nlohmann::ordered_json table = MadeNode("view = \"table\"").node->Render(dir.Path("big.loc"));
+  EXPECT_EQ(table["truncated"], true);
+  EXPECT_EQ(table["fields_left_out"], 1);
+  const nlohmann::ordered_json &rows = table["tables"][0]["rows"];
+  EXPECT_EQ(rows.size() + table["tables"][0]["rows_left_out"].get<std::size_t>(),
+            static_cast<std::size_t>(qvx_EditorSnkJsonMaxValues));
+  EXPECT_EQ(rows.back(), nlohmann::ordered_json({"k" + std::to_string(rows.size() - 1)}));
+
+  const nlohmann::ordered_json list = MadeNode("view = \"list\"").node->Render(dir.Path("big.loc"));
+  EXPECT_EQ(list["truncated"], true);
+  EXPECT_EQ(list["fields_left_out"], 1);
+  const nlohmann::ordered_json &entries = list["items"][1];
+  EXPECT_GT(entries["values_left_out"].get<int>(), 0);
+  EXPECT_LE(list.dump().size(), 40u * qvx_EditorSnkJsonMaxValues);
+
+  const nlohmann::ordered_json tree = MadeNode("view = \"map\"").node->Render(dir.Path("big.loc"));
+  EXPECT_EQ(tree["truncated"], true);
+  EXPECT_EQ(tree["tree"]["fields_left_out"], 1);
 }
 
 }  // namespace

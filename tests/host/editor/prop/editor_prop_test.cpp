@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "editor/editor_snk_json.h"
 #include "editor/prop/editor_prop.h"
 #include "editor/splice/editor_splice_values.h"
 #include "qvx_test_editor.h"
@@ -118,6 +119,40 @@ TEST(EditorProp, AWrongValueIsRefusedAtItsFieldAndNothingChanges) {
     EXPECT_EQ(Edited(c.edits, &errors), "<refused>") << c.edits;
     EXPECT_NE(errors.find(c.error), std::string::npos) << c.edits << ": " << errors;
   }
+}
+
+// A document too large for the form: the fields shown whole save as before; a field cut short,
+// or not shown, is refused at its line, since the edit would drop the values the page never saw.
+TEST(EditorProp, AFormCutShortRefusesTheFieldsItDidNotShowWhole) {
+  std::string text = "name = \"big\"\nheights =";
+  for (int i = 0; i < qvx_EditorSnkJsonMaxValues; ++i) text += " 1";
+  text += "\nlast = 2\n";
+  const qvx_CUtilPtr<qvx_CUtilSnkChunk> doc = qvx_test::ParseSnk(text, "big.level");
+  const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = qvx_CUtilSnkWork::CreateChunkCopy(doc.Get());
+
+  const nlohmann::ordered_json form = Prop()->Form(doc.Get());
+  EXPECT_EQ(form["truncated"], true);
+  EXPECT_EQ(form["fields_left_out"], 1);
+  EXPECT_EQ(form["fields"][1]["values_left_out"], 1);
+
+  for (const char *field : {"heights", "last"}) {
+    nlohmann::ordered_json errors;
+    const nlohmann::json edits = {{{"field", field}, {"ints", {5}}}};
+    EXPECT_FALSE(Prop()->ApplyEdits(doc.Get(), edits, errors)) << field;
+    const std::string error = errors.value(field, "");
+    EXPECT_NE(error.find(std::string("big.level:") + (field[0] == 'h' ? "2" : "3") + ":1: error: The field \"" + field +
+                         "\" is not shown whole"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("[editor/prop/editor_prop.cut_field]"), std::string::npos) << error;
+    EXPECT_TRUE(doc->IsEqual(before.Get())) << field;
+  }
+
+  nlohmann::ordered_json errors;
+  EXPECT_TRUE(Prop()->ApplyEdits(doc.Get(), nlohmann::json::parse(R"([{"field": "name", "strs": ["castle"]}])"), errors))
+      << errors.dump();
+  EXPECT_EQ(qvx_EditorStdOf(doc->FindField("name")->GetStrAt(0)), "castle");
+  EXPECT_EQ(doc->FindField("heights")->GetIntCnt(), qvx_EditorSnkJsonMaxValues);
 }
 
 }  // namespace
