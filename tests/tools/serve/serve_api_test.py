@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.parse
 
 from serve_fixture import ServedProject, example_config, wait_for
 
@@ -89,6 +90,11 @@ class Safety(unittest.TestCase):
         with open(cls.project.path(".git/config"), "w") as f:
             f.write("[core]\n")
 
+    def get_json(self, target):
+        status, _, text = self.client.get(target)
+        self.assertEqual(status, 200, text)
+        return json.loads(text)
+
     def assertRefused(self, result, status, ident):
         code, _, text = result
         self.assertEqual(code, status, text)
@@ -128,7 +134,10 @@ class Safety(unittest.TestCase):
             for target, body in [("/api/save", save), ("/api/rename", {"path": LEVEL, "version": version, "name": "x"}),
                                  ("/api/new", {"kind": 9, "folder": "assets/levels", "file": "lvl_pwned.level"})]:
                 with self.subTest(headers=headers, target=target):
-                    self.assertRefused(self.client.post(target, body, **headers), status, ident)
+                    result = self.client.post(target, body, **headers)
+                    self.assertRefused(result, status, ident)
+                    # Only the token's refusal tells a page from an earlier run to fetch the new one.
+                    self.assertEqual(json.loads(result[2]).get("token_refused"), True if "bad_token" in ident else None)
         self.assertEqual(self.project.read(LEVEL), before)
         self.assertFalse(os.path.exists(self.project.path("assets/levels/lvl_pwned.level")))
 
@@ -163,6 +172,54 @@ class Safety(unittest.TestCase):
         self.assertEqual(code, 400, text)
         self.assertEqual(sorted(os.listdir(self.outside)), ["secret.txt"])
         self.assertIn("serve_api.refused", self.project.log())
+
+    def test_links_that_lead_out_of_the_root_are_neither_listed_nor_found(self):
+        os.symlink("/etc/passwd", self.project.path("assets/levels/passwd.level"))
+        os.symlink("../textures/brick.png", self.project.path("assets/levels/brick_link.png"))
+        for path in ["assets/levels/passwd.level", "assets/docs/leak.txt"]:
+            code, _, text = self.client.get("/api/item?path=" + path)
+            self.assertEqual(code, 403, text)
+        files = [file["name"] for file in self.get_json("/api/folder?path=assets/levels")["files"]]
+        self.assertNotIn("passwd.level", files)
+        # A link that stays inside the root is a file of the project like any other.
+        self.assertIn("brick_link.png", files)
+        self.assertNotIn("outside", [folder["name"] for folder in self.get_json("/api/folder?path=assets")["folders"]])
+        self.assertNotIn("leak.txt", [file["name"] for file in self.get_json("/api/folder?path=assets/docs")["files"]])
+        self.assertTrue(wait_for(lambda: self.get_json("/api/project")["scan"]["done"]))
+        for name in ["passwd", "leak", "secret"]:
+            self.assertEqual(self.get_json("/api/search?name=" + name)["total"], 0, name)
+        self.assertEqual(self.get_json("/api/search?name=brick_link")["total"], 1)
+
+    def test_a_since_that_is_not_a_sequence_number_is_malformed(self):
+        for since in ["abc", "-5", "", "5abc", "1e3", "+1", "99999999999999999999"]:
+            with self.subTest(since=since):
+                code, _, text = self.client.get("/api/changes?since=" + urllib.parse.quote(since))
+                self.assertEqual(code, 400, text)
+                self.assertIn('"%s"' % since, json.loads(text)["error"])
+        # A page that has seen no number yet asks with none, or with -1: it is told to load everything.
+        for target in ["/api/changes", "/api/changes?since=-1"]:
+            code, _, text = self.client.get(target)
+            self.assertEqual(code, 200, text)
+            self.assertTrue(json.loads(text)["reset"], text)
+
+    def test_a_name_that_is_not_utf8_is_listed_but_said_to_be_unopenable(self):
+        folder = self.project.path("assets/textures").encode()
+        shutil.copy(os.path.join(folder, b"brick.png"), os.path.join(folder, b"bad\xffname.png"))
+        os.makedirs(os.path.join(folder, b"bad\xfefolder"))
+        shutil.copy(os.path.join(folder, b"brick.png"), os.path.join(folder, b"bad\xfefolder", b"in.png"))
+        listing = self.get_json("/api/folder?path=assets/textures")
+        bad = [file for file in listing["files"] if file["name"].startswith("bad")]
+        self.assertEqual([file["name"] for file in bad], ["bad\ufffdname.png"])
+        self.assertIn("not UTF-8", bad[0]["unopenable"])
+        self.assertIn("not UTF-8", listing["folders"][0]["unopenable"])
+        self.assertTrue(all("unopenable" not in file for file in listing["files"] if file is not bad[0]))
+        found = wait_for(lambda: self.get_json("/api/search?name=in.png")["files"])
+        self.assertIn("folder above it", found[0]["unopenable"])
+        # Asked for as the page shows it, it is not there, and the answer says why.
+        for route in ["item", "raw"]:
+            code, _, text = self.client.get("/api/%s?path=assets/textures/bad%%EF%%BF%%BDname.png" % route)
+            self.assertEqual(code, 404, text)
+            self.assertIn("rename it on disk", json.loads(text)["error"])
 
     def test_request_and_upload_sizes_are_bounded(self):
         self.assertRefused(self.client.get("/api/project", **{"X-Padding": "x" * (20 * 1024)}), 431,
@@ -282,6 +339,40 @@ class Documents(unittest.TestCase):
     def counts(self):
         project = wait_for(lambda: (lambda p: p if p["scan"]["done"] else None)(self.get_json("/api/project")))
         return {kind["name"]: kind["count"] for kind in project["kinds"]}
+
+    def test_a_large_document_is_shown_cut_short_and_its_cut_fields_are_not_saved(self):
+        path = "assets/levels/lvl_huge.level"
+        castle = self.project.read(LEVEL)
+        entities = castle[castle.index("entities = ") + len("entities = "):].strip()
+        text = castle[:castle.index("entities = ")].replace("lvl_castle", "lvl_huge") + \
+            "entities = " + " ".join([entities] * 20000) + "\ntail = 1 2 3\n"
+        self.project.write(path, text)
+        status, _, answer = wait_for(lambda: (lambda r: r if r[0] == 200 else None)(self.client.get("/api/item?path=" + path)))
+        # Its tree is cut after a fixed number of values, whatever the document's size.
+        self.assertLess(len(answer), len(text) // 4)
+        item = json.loads(answer)
+        self.assertTrue(item["node"]["truncated"])
+        self.assertTrue(item["prop"]["truncated"])
+        self.assertEqual(item["prop"]["fields_left_out"], 1)
+        fields = {field["name"]: field for field in item["prop"]["fields"]}
+        self.assertEqual(fields["entities"]["values_left_out"] + len(fields["entities"]["chunks"]), 40000)
+
+        def save(edits, version):
+            return self.client.post("/api/save", {"path": path, "version": version, "edits": edits})
+
+        for field in ["entities", "tail"]:
+            code, _, answer = save([{"field": field, "strs": ["x"]}, {"field": "sky", "strs": ["skies/x.sky"]}],
+                                   item["version"])
+            self.assertEqual(code, 422, answer)
+            error = json.loads(answer)["field_errors"][field]
+            self.assertRegex(error, r"^assets/levels/lvl_huge\.level:\d+:1: error: .*\[editor/prop/editor_prop\.cut_field\]$")
+            self.assertEqual(self.project.read(path), text)
+        # The fields shown whole save as in any document, and nothing else of it changes.
+        code, _, answer = save([{"field": "sky", "strs": ["skies/x.sky"]},
+                                {"field": "entities[0]/position", "floats": ["1.0", "2.0", "3.0"]}], item["version"])
+        self.assertEqual(code, 200, answer)
+        self.assertEqual(self.project.read(path), text.replace("skies/dusk.sky", "skies/x.sky")
+                         .replace("position = 10.0 0.0 -2.0", "position = 1.0 2.0 3.0", 1))
 
     def test_a_rename_that_adds_the_missing_name_field_inserts_it_in_place(self):
         path = "assets/loc/xx.loc"

@@ -1,5 +1,6 @@
 #include "serve/serve_api.h"
 
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -32,6 +33,14 @@ std::string Arg(const std::map<std::string, std::string> &query, const char *key
 
 std::string StrMember(const nlohmann::json &body, const char *key) {
   return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
+}
+
+// The sequence number a page saw last: digits, or -1 (the page's "none yet").
+bool ParseSince(const std::string &text, long long &seq) {
+  if (text == "-1") return seq = -1, true;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const std::from_chars_result end = std::from_chars(text.data(), text.data() + text.size(), seq);
+  return end.ec == std::errc() && end.ptr == text.data() + text.size();
 }
 
 bool BoolMember(const nlohmann::json &body, const char *key) {
@@ -174,15 +183,14 @@ void qvx_CServeApi::Handle(const qvx_CServeRequest &request, const qvx_TServeRep
   if (!request.ParseTarget(path, query)) {
     response = qvx_ServeError(400, "The request's address holds a malformed or a zero escape.");
   } else if (path == "/api/changes" && request.method == "GET") {
-    const std::string since = Arg(query, "since");
+    const auto since = query.find("since");
     long long seq = -1;
-    try {
-      seq = std::stoll(since);
-    } catch (const std::exception &) {
-      seq = -1;
+    if (since == query.end() || ParseSince(since->second, seq)) {
+      m_changes.Wait(seq, reply);
+      return;
     }
-    m_changes.Wait(seq, reply);
-    return;
+    response = qvx_ServeError(400, "The since \"" + since->second + "\" is not a sequence number: a whole number from 0 "
+                                   "(or -1, or no since, for none seen yet).");
   } else {
     try {
       response = Route(request, path, query);

@@ -132,13 +132,28 @@ bool qvx_CServeGuard::Check(const qvx_CServeRequest &request, qvx_CServeResponse
                   "The request comes from the page at \"" + origin + "\", not from this server's own page.");
   if (request.Header("sec-fetch-site") == "cross-site")
     return Refuse(refusal, ident, 403, "cross_site", "The browser marks this request as sent by another site.");
-  if (!SameSecret(request.Header("x-qvx-token"), m_token))
-    return Refuse(refusal, ident, 403, "bad_token",
-                  "The request lacks this run's token (X-Qvx-Token), which only the server's own page has.");
+  if (!SameSecret(request.Header("x-qvx-token"), m_token)) {
+    Refuse(refusal, ident, 403, "bad_token",
+           "The request lacks this run's token (X-Qvx-Token), which only the server's own page has.");
+    // A page from an earlier run tells this refusal from the others, and fetches the new token.
+    nlohmann::json body = nlohmann::json::parse(refusal.body);
+    body["token_refused"] = true;
+    refusal.body = body.dump();
+    return false;
+  }
   const std::string type = request.Header("content-type");
   if (type.compare(0, 16, "application/json") != 0)
     return Refuse(refusal, ident, 415, "not_json", "The request body must be application/json, not \"" + type + "\".");
   return true;
+}
+
+bool qvx_ServeLeadsOut(const std::string &root, const std::string &abs) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(fs::u8path(abs), ec))) return false;
+  const fs::path rootPath = Resolved(fs::u8path(root), ec);
+  if (ec) return true;
+  const fs::path target = Resolved(fs::u8path(abs), ec);
+  return ec || !IsUnder(target, rootPath);
 }
 
 bool qvx_ServeConfine(const std::string &root, const std::string &rel, qvx_EServeConfine mode, std::string &abs,
@@ -185,6 +200,9 @@ bool qvx_ServeConfine(const std::string &root, const std::string &rel, qvx_EServ
   if (!exists && mode != qvx_EServeConfine::Parent) {
     status = 404;
     error = "There is no \"" + rel + "\" in the project.";
+    // The page shows a name that is not UTF-8 with U+FFFD, and can only ask for it so.
+    if (rel.find("\xEF\xBF\xBD") != std::string::npos)
+      error += " A name shown with \xEF\xBF\xBD is not UTF-8 on disk, so it cannot be named in a request; rename it on disk.";
     return false;
   }
   const fs::path resolved = Resolved(check, ec);

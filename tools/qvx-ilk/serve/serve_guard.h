@@ -5,8 +5,9 @@
 //   - a Host header that is not the address served (403): an IP literal or "localhost" with the
 //     served port, the IP the one bound unless the server listens on every address. A web page
 //     that rebinds its own name to this machine sends its own name, and is refused;
-//   - a POST without the per-run token in X-Qvx-Token (403; the page gets the token in its own
-//     HTML, which other sites cannot read), with an Origin other than this server's, or marked
+//   - a POST without the per-run token in X-Qvx-Token (403, with "token_refused": true, so that
+//     a page from an earlier run of the server knows to fetch the new one; the page gets the
+//     token in its own HTML, which other sites cannot read), with an Origin other than this server's, or marked
 //     cross-site by Sec-Fetch-Site (403);
 //   - a POST whose body is not declared application/json (415), which no plain form can send.
 // A refusal fills the answer (status and a JSON {"error": TEXT}) and the ident for the log.
@@ -44,6 +45,10 @@ enum class qvx_EServeConfine { MustExist, Parent, Folder };
 
 bool qvx_ServeConfine(const std::string &root, const std::string &rel, qvx_EServeConfine mode, std::string &abs,
                       int &status, std::string &error);
+
+// Whether abs (under root) is a symbolic link that leads out of root, or to nothing that can be
+// resolved: such a link cannot be opened, so it is not listed either.
+bool qvx_ServeLeadsOut(const std::string &root, const std::string &abs);
 
 // A per-run token: 32 hex digits from the system's random source.
 std::string qvx_ServeNewToken();

@@ -10,11 +10,13 @@
 #include "cli_kind_name.h"
 #include "editor/editor_msg_handler.h"
 #include "editor/node/editor_node.h"
+#include "output/cli_quote.h"
 #include "quorvex_gui_interf/gui_interf_node.h"
 #include "quorvex_util/util_file.h"
 #include "quorvex_util/util_file_read_cache.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
+#include "serve/serve_guard.h"
 #include "serve/serve_version.h"
 
 namespace {
@@ -29,6 +31,15 @@ std::string Lower(std::string text) {
 
 bool Holds(const std::string &text, const std::string &lowerPart) {
   return lowerPart.empty() || Lower(text).find(lowerPart) != std::string::npos;
+}
+
+// A request's path is UTF-8, so a name that is not cannot be asked for: the page shows it with
+// U+FFFD in place of its bad bytes.
+std::string UnopenableReason(const std::string &rel) {
+  return qvx_CliIsUtf8(qvx_ServeBaseName(rel))
+             ? "The name of a folder above it is not UTF-8, so the browser cannot name it in a request; rename "
+               "that folder on disk."
+             : "Its name is not UTF-8, so the browser cannot name it in a request; rename it on disk.";
 }
 
 }  // namespace
@@ -104,7 +115,8 @@ const qvx_CCliWalkListing &qvx_CServeProject::Listing(const std::string &folder,
 bool qvx_CServeProject::IsTaken(const std::string &rel, bool isFolder, Listings &listings) {
   const qvx_CCliWalkListing &parent = Listing(qvx_ServeFolderOf(rel), listings);
   const std::vector<std::string> &names = isFolder ? parent.folders : parent.files;
-  return parent.reached && std::binary_search(names.begin(), names.end(), qvx_ServeBaseName(rel));
+  return parent.reached && std::binary_search(names.begin(), names.end(), qvx_ServeBaseName(rel)) &&
+         !qvx_ServeLeadsOut(m_root, AbsPath(rel));
 }
 
 std::string qvx_CServeProject::ProblemOf(const std::string &rel) const {
@@ -166,6 +178,7 @@ nlohmann::ordered_json qvx_CServeProject::FileJson(const std::string &rel, const
   nlohmann::ordered_json json = {{"name", qvx_ServeBaseName(rel)}, {"path", rel},       {"size", file.size},
                                  {"mtime", file.mtimeMs},           {"kind", file.kind}, {"claims", file.claims}};
   if (!file.problem.empty()) json["problem"] = file.problem;
+  if (!qvx_CliIsUtf8(rel)) json["unopenable"] = UnopenableReason(rel);
   return json;
 }
 
@@ -219,13 +232,16 @@ int qvx_CServeProject::FolderJson(const std::string &rel, nlohmann::ordered_json
   nlohmann::ordered_json folders = nlohmann::ordered_json::array(), files = nlohmann::ordered_json::array();
   for (const std::string &name : listing.folders) {
     const std::string path = qvx_ServeJoin(rel, name);
-    folders.push_back({{"name", name}, {"path", path}});
+    nlohmann::ordered_json folder = {{"name", name}, {"path", path}};
+    if (!qvx_CliIsUtf8(path)) folder["unopenable"] = UnopenableReason(path);
+    folders.push_back(std::move(folder));
   }
   std::error_code ec;
   for (const std::string &name : listing.files) {
     const std::string path = qvx_ServeJoin(rel, name);
-    // A link to a file is listed when its target is a regular file, as the walk gives it.
-    if (fs::is_regular_file(fs::u8path(AbsPath(path)), ec)) files.push_back(FileJson(path, Record(path)));
+    // A link to a file is listed when its target is a regular file under the root.
+    if (fs::is_regular_file(fs::u8path(AbsPath(path)), ec) && !qvx_ServeLeadsOut(m_root, AbsPath(path)))
+      files.push_back(FileJson(path, Record(path)));
   }
   out = {{"path", rel}, {"folders", std::move(folders)}, {"files", std::move(files)}};
   return 200;
@@ -330,7 +346,7 @@ bool qvx_CServeProject::ScanStep(double seconds) {
     }
     if (!m_walk->Next(entry))
       m_walk.reset();
-    else if (entry.brokenLink.empty())
+    else if (entry.brokenLink.empty() && !qvx_ServeLeadsOut(m_root, AbsPath(entry.rel)))
       Record(entry.rel);
   }
   m_scanSeconds += elapsed();
