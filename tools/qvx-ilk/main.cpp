@@ -286,6 +286,8 @@ int main(int argc, char **argv) {
   if (app.get_subcommands().empty()) return UsageError(app, "A subcommand is required");
   if (global.json && global.jsonLines) return UsageError(app, "--json and --jsonl exclude each other");
   if (global.jsonLines && args.command != Command::Detect) return UsageError(app, "--jsonl is for detect only");
+  if (global.json && args.command != Command::Detect && args.command != Command::List && args.command != Command::Check)
+    return UsageError(app, "--json is for detect, list and check");
   if (args.command == Command::Detect && args.detect.paths.empty() && args.detect.filesFrom.empty())
     return UsageError(app, "detect needs paths, or --files-from");
   return Run(global, args);

@@ -191,11 +191,19 @@ TEST(QvxIlkOutput, ExitStatusesForCi) {
       {{"detect", "assets/nothing.mesh"}, 1},                    // an error
       {{"detect"}, 2},                                           // no paths
       {{"--jsonl", "list"}, 2},
+      {{"--json", "name", "assets/meshes/crate.mesh"}, 2},
+      {{"--json", "cat", "assets/meshes/crate.mesh"}, 2},
+      {{"--json", "new", "mesh", "/nonexistent/made.mesh"}, 2},
+      {{"--json", "serve", "--port", "0"}, 2},
       {{"--json", "--jsonl", "detect", "assets"}, 2},
   };
   for (const auto &c : cases) {
     const IlkResult result = RunIlk(c.args, kExample);
     EXPECT_EQ(result.status, c.status) << c.args.back() << ": " << result.err;
+    if (c.status == 2 && c.args[0] == "--json" && c.args[1] != "--jsonl") {
+      EXPECT_TRUE(Has(result.err, "qvx-ilk: error: --json is for detect, list and check")) << result.err;
+      EXPECT_EQ(result.out, "");
+    }
   }
   const IlkResult quiet = RunIlk({"--quiet", "detect", "assets/textures"}, kExample);
   EXPECT_EQ(quiet.err, "");
