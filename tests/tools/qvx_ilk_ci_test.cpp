@@ -144,4 +144,22 @@ TEST(QvxIlkCheck, JsonHasEveryReportInOrderWithItsPlaceAndKey) {
   EXPECT_EQ(nlohmann::json::parse(clean.out), nlohmann::json::array());
 }
 
+TEST(QvxIlkCheck, QuietKeepsTheErrorStreamClear) {
+  qvx_test::TempDir dir;
+  const std::string faulty = dir.Path("faulty.snk");
+  ASSERT_TRUE(qvx_test::WriteFile(faulty, PathKindCfg(kErrorParam)));
+  const std::string summary = faulty + ": 1 kind, 1 error, 1 warning";
+  const qvx_test::IlkResult json = RunIlk({"--config", faulty, "--quiet", "--json", "check"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.err, "");
+  EXPECT_EQ(nlohmann::json::parse(json.out).size(), 2u) << json.out;
+  // As text the summary is check's output, not the error stream's, and stays.
+  const qvx_test::IlkResult text = RunIlk({"--config", faulty, "--quiet", "check"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.err, "");
+  const std::vector<std::string> lines = Lines(text.out);
+  ASSERT_EQ(lines.size(), 3u) << text.out;
+  EXPECT_EQ(lines[2], summary);
+}
+
 }  // namespace

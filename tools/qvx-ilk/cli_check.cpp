@@ -107,8 +107,10 @@ int qvx_CliCheck(qvx_CCliContext &ctx, bool loaded, const qvx_CCliCheckArgs &arg
   };
   const int errors = count(qvx_UtilMsgSevError);
   const int warnings = count(qvx_UtilMsgSevWarning) - errors;
-  std::fprintf(ctx.json ? stderr : stdout, "%s: %s%d kind%s, %d error%s, %d warning%s\n", ctx.cfgPath.c_str(),
-               loaded ? "" : "not loaded; ", kindCnt, kindCnt == 1 ? "" : "s", errors, errors == 1 ? "" : "s", warnings,
-               warnings == 1 ? "" : "s");
+  // With --json the summary goes to the error stream, which --quiet keeps clear; as text it is the output.
+  if (!(ctx.json && ctx.quiet))
+    std::fprintf(ctx.json ? stderr : stdout, "%s: %s%d kind%s, %d error%s, %d warning%s\n", ctx.cfgPath.c_str(),
+                 loaded ? "" : "not loaded; ", kindCnt, kindCnt == 1 ? "" : "s", errors, errors == 1 ? "" : "s",
+                 warnings, warnings == 1 ? "" : "s");
   return errors > 0 || (args.strict && warnings > 0) ? qvx_CliExitFailed : qvx_CliExitOk;
 }
