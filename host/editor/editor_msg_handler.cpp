@@ -58,7 +58,5 @@ void qvx_CEditorMsgHandler::Show(int severity, const qvx_CUtilMsg &msg) {
   if (!m_unique && !m_printed.insert(std::string(line.GetStr(), static_cast<std::size_t>(line.GetLen()))).second)
     return;
   ++m_shownCnts[SeverityIndex(severity)];
-  std::fwrite(line.GetStr(), 1, static_cast<std::size_t>(line.GetLen()), m_printTo);
-  std::fputc('\n', m_printTo);
-  std::fflush(m_printTo);
+  qvx_UtilMsgPrint(m_printTo, severity, msg);
 }

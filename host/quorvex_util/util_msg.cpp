@@ -111,7 +111,24 @@ qvx_CUtilStr qvx_CUtilMsg::FormatReport(int severity) const {
 }
 
 void qvx_CUtilMsg::PrintReport(std::FILE *stream, int severity) const {
-  EmitReport(*this, severity, [stream](const char *piece, int len) {
-    if (len > 0) std::fwrite(piece, 1, static_cast<std::size_t>(len), stream);
-  });
+  EmitReport(*this, severity, [stream](const char *piece, int len) { qvx_UtilMsgWriteShown(stream, piece, len); });
+}
+
+void qvx_UtilMsgWriteShown(std::FILE *stream, const char *text, int len) {
+  static const char kHex[] = "0123456789abcdef";
+  int plainStart = 0;
+  for (int i = 0; i < len; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != 0x7F) continue;
+    if (i > plainStart) std::fwrite(text + plainStart, 1, static_cast<std::size_t>(i - plainStart), stream);
+    char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    std::size_t escapeLen = 4;
+    if (c == '\n' || c == '\t' || c == '\r') {
+      escape[1] = c == '\n' ? 'n' : c == '\t' ? 't' : 'r';
+      escapeLen = 2;
+    }
+    std::fwrite(escape, 1, escapeLen, stream);
+    plainStart = i + 1;
+  }
+  if (len > plainStart) std::fwrite(text + plainStart, 1, static_cast<std::size_t>(len - plainStart), stream);
 }

@@ -8,7 +8,9 @@
 // compilers use, so that editors and terminals jump to it:
 //   "LOCATION: error: TEXT [IDENT]"   (no location part when info 0 is empty)
 // PrintReport writes that line to a stream in pieces, allocating nothing, so that printing a
-// report works also when memory has run out.
+// report works also when memory has run out. A printed report is always one line: a control
+// character in it (a path with a line break, a name with a terminal escape) is written as an
+// escape, \n \t \r or \xHH (qvx_UtilMsgWriteShown); FormatReport keeps the bytes as they are.
 //
 //   qvx_CUtilMsg msg("comp/comp_suppl.unknown_ident", "No supplier knows the ident \"[1]\".");
 //   msg.AddInfo(info); msg.AddInfo(ident);
@@ -28,6 +30,10 @@ constexpr int qvx_UtilMsgSevFatal = 3;
 // "note", "warning", "error", "fatal"; severities outside that range read as the nearest.
 QVX_UTIL_API const char *qvx_UtilMsgSevName(int severity);
 
+// Writes len bytes of text to stream, each byte below 0x20 and 0x7F as an escape ("\n", "\t",
+// "\r", else "\x1b" and the like), every other byte as it is; allocates nothing.
+QVX_UTIL_API void qvx_UtilMsgWriteShown(std::FILE *stream, const char *text, int len);
+
 class QVX_UTIL_API qvx_CUtilMsg {
  public:
   qvx_CUtilMsg();
@@ -46,7 +52,7 @@ class QVX_UTIL_API qvx_CUtilMsg {
 
   qvx_CUtilStr FormatText() const;
   qvx_CUtilStr FormatReport(int severity) const;
-  // The report line, without a line end.
+  // The report line, without a line end, its control characters escaped.
   void PrintReport(std::FILE *stream, int severity) const;
 
   qvx_CUtilStr m_ident;

@@ -84,6 +84,41 @@ TEST(UtilMsgHandler, PrintingNeedsNoMemory) {
   }
 }
 
+// A printed report is one line, whatever bytes its location and fills hold; the kept report
+// (FormatReport) has them as they are.
+TEST(UtilMsgHandler, PrintedReportEscapesControlCharacters) {
+  const struct {
+    const char *where;
+    const char *fill;
+    const char *printed;
+  } cases[] = {
+      {"assets/w\nall.mesh:2:1", "x", "assets/w\\nall.mesh:2:1: error: bad x [tests/util/util_msg.sample]"},
+      {"tab\tname.txt", "a\tb", "tab\\tname.txt: error: bad a\\tb [tests/util/util_msg.sample]"},
+      {"f", "\x1b[31mred\r\x7f\x01", "f: error: bad \\x1b[31mred\\r\\x7f\\x01 [tests/util/util_msg.sample]"},
+      {"assets/meshes/crate.mesh:1:1", "C:\\x", "assets/meshes/crate.mesh:1:1: error: bad C:\\x [tests/util/util_msg.sample]"},
+      {"assets/b\xc3\xa9ton.mesh", "\xe2\x82\xac", "assets/b\xc3\xa9ton.mesh: error: bad \xe2\x82\xac [tests/util/util_msg.sample]"},
+  };
+  for (const auto &c : cases) {
+    const qvx_CUtilMsg msg = MakeMsg("bad [1]", {c.where, c.fill});
+    ::testing::internal::CaptureStderr();
+    qvx_CUtilMsgHandler::ReportTo(nullptr, qvx_UtilMsgSevError, msg);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(c.printed) + "\n") << c.printed;
+
+    std::FILE *out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    {
+      const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(out));
+      handler->Report(qvx_UtilMsgSevError, msg);
+      EXPECT_EQ(handler->GetRecords()[0].msg.GetLocation(), c.where);
+    }
+    std::rewind(out);
+    char text[512] = {};
+    const std::size_t len = std::fread(text, 1, sizeof(text) - 1, out);
+    std::fclose(out);
+    EXPECT_EQ(std::string(text, len), std::string(c.printed) + "\n") << c.printed;
+  }
+}
+
 TEST(UtilSilentMsgEval, RecordsEveryReportOnTheThreadAndShowsNone) {
   qvx_CUtilPtr<qvx_CEditorMsgHandler> shown(new qvx_CEditorMsgHandler(nullptr));
   qvx_CUtilPtr<qvx_CUtilMsgHandler> fresh(new qvx_CUtilMsgHandler);

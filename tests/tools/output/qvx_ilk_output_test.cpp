@@ -79,6 +79,21 @@ TEST(QvxIlkOutput, PathsAreQuotedInTextAndRecoverableInJson) {
   }
 }
 
+// A report on the error stream is one line, whatever the file's name holds.
+TEST(QvxIlkOutput, AReportAboutAFileIsOneLineWhateverItsName) {
+  qvx_test::TempDir dir;
+  CopyExample(dir.Path());
+  Copy(dir.Path("assets/meshes/wall.mesh"), dir.Path("assets/meshes/w\nall.mesh"));
+  Copy(dir.Path("assets/meshes/wall.mesh"), dir.Path("assets/meshes/\x1b]0;x\a.mesh"));
+  const IlkResult result = RunIlk({"--quiet", "detect", "assets/meshes"}, dir.Path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::vector<std::string> lines = Lines(result.err);
+  ASSERT_EQ(lines.size(), 3u) << result.err;
+  EXPECT_EQ(lines[0].rfind("assets/meshes/\\x1b]0;x\\x07.mesh:2:1: warning: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("assets/meshes/w\\nall.mesh:2:1: warning: ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("assets/meshes/wall.mesh:2:1: warning: ", 0), 0u) << lines[2];
+}
+
 // Reads one line from fd, waiting at most ten seconds for it.
 std::string ReadLine(int fd) {
   std::string line;

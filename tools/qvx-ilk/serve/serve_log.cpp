@@ -1,5 +1,7 @@
 #include "serve/serve_log.h"
 
+#include "quorvex_util/util_msg.h"
+
 void qvx_CServeLog::Line(const std::string &where, const char *severity, const std::string &text,
                          const std::string &ident) {
   Raw((where.empty() ? std::string() : where + ": ") + severity + ": " + text + " [" + ident + "]");
@@ -7,7 +9,7 @@ void qvx_CServeLog::Line(const std::string &where, const char *severity, const s
 
 void qvx_CServeLog::Raw(const std::string &line) {
   const std::lock_guard<std::mutex> lock(m_mutex);
-  std::fwrite(line.data(), 1, line.size(), m_to);
+  qvx_UtilMsgWriteShown(m_to, line.data(), static_cast<int>(line.size()));
   std::fputc('\n', m_to);
   std::fflush(m_to);
 }
