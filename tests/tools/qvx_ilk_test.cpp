@@ -448,6 +448,62 @@ root = { ident = "ilk_multi" param = { child_array = {
       << result.out;
 }
 
+// What check reports as an error about a value, every other command reports too, at that value,
+// once, and then stops before it decides or writes a file; check's warnings stay check's.
+TEST(QvxIlkCommands, StopAtAMalformedPatternOrFieldPathOfTheConfiguration) {
+  qvx_test::TempDir dir;
+  CopyExample(dir.Path());
+  const std::string example = ReadFile(dir.Path("qvx-ilk.snk"));
+  const struct {
+    const char *from;
+    const char *to;
+    const char *at;  // where check locates the fault
+  } faults[] = {
+      {"path_pat = \"*.lua\"", "path_pat = \"[*.lua\"", "bad.snk:46:20: error: The wildcard pattern \"[*.lua\""},
+      {"name_field_path = \"name\"", "name_field_path = \"a//b\"", "bad.snk:71:27: error: The field path \"a//b\""},
+      {"str_cond_pat = \"mesh\"", "str_cond_pat = \"[mesh\"", "bad.snk:86:28: error: The wildcard pattern \"[mesh\""},
+      {"field_path = \"bounds\"", "field_path = \"bounds[01]\"", "bad.snk:91:26: error: The field path \"bounds[01]\""},
+  };
+  const std::vector<std::string> commands[] = {
+      {"detect", "assets"},
+      {"--json", "detect", "assets"},
+      {"detect", "-j", "4", "assets"},
+      {"list"},
+      {"name", "assets/meshes/crate.mesh"},
+      {"new", "script", "assets/scripts/made.lua"},
+      {"new", "mesh", "assets/meshes/made.mesh"},
+      {"cat", "assets/meshes/crate.mesh"},
+  };
+  for (const auto &fault : faults) {
+    ASSERT_TRUE(WriteFile(dir.Path("bad.snk"), Replaced(example, fault.from, fault.to)));
+    const Result check = RunIlk({"--config", "bad.snk", "check"}, dir.Path());
+    EXPECT_TRUE(Has(check.out, fault.at)) << check.out;
+    for (std::vector<std::string> args : commands) {
+      args.insert(args.begin(), {"--config", "bad.snk"});
+      const Result result = RunIlk(args, dir.Path());
+      std::string what = fault.to;
+      for (const std::string &arg : args) what += " " + arg;
+      EXPECT_EQ(result.status, 1) << what;
+      EXPECT_EQ(result.out, "") << what;
+      // A condition that the kind's new chunk fails is the load's error too, told first.
+      const std::vector<std::string> lines = Lines(result.err);
+      ASSERT_GE(lines.size(), 2u) << what << "\n" << result.err;
+      EXPECT_TRUE(Has(lines[lines.size() - 2], fault.at)) << what << "\n" << result.err;
+      EXPECT_EQ(lines.back(), "qvx-ilk: the configuration bad.snk has errors; nothing was done") << what;
+    }
+    EXPECT_FALSE(FileExists(dir.Path("assets/scripts/made.lua")));
+    EXPECT_FALSE(FileExists(dir.Path("assets/meshes/made.mesh")));
+  }
+  // A warning of check's (an ident that the module does not supply) stops nothing and is not told.
+  ASSERT_TRUE(WriteFile(dir.Path("warned.snk"),
+                        Replaced(example, "{ ident = \"ilk_snk\" }", "{ ident = \"ilk_snk\" } { ident = \"ilk_nonesuch\" }")));
+  EXPECT_TRUE(Has(RunIlk({"--config", "warned.snk", "check"}, dir.Path()).out, "ilk_nonesuch"));
+  const Result warned = RunIlk({"--config", "warned.snk", "--quiet", "detect", "assets/textures"}, dir.Path());
+  EXPECT_EQ(warned.status, 0) << warned.err;
+  EXPECT_EQ(warned.err, "");
+  EXPECT_EQ(Lines(warned.out).size(), 4u) << warned.out;
+}
+
 TEST(QvxIlkCat, PrintsAndConvertsDocuments) {
   qvx_test::TempDir dir;
   const Result text = RunIlk({"cat", "assets/meshes/crate.mesh"}, kExample);

@@ -181,16 +181,25 @@ void qvx_CliLintCfg(qvx_CCliContext &ctx) {
   qvx_CUtilSnkChunk *cfg = ctx.session->GetCfg();
   if (!cfg) return;
   std::vector<IdentEntry> idents;
-  std::vector<Kind> kinds;
   {
     // The load has reported what is wrong with the configuration's shape already.
     qvx_CUtilSilentMsgEval quiet(nullptr);
     CollectIdents(cfg, ctx.session->GetLoadedModuleCnt(), idents);
+  }
+  for (const IdentEntry &entry : idents) LintIdent(ctx, entry);
+  qvx_CliLintCfgValues(ctx);
+}
+
+void qvx_CliLintCfgValues(qvx_CCliContext &ctx) {
+  qvx_CUtilSnkChunk *cfg = ctx.session->GetCfg();
+  if (!cfg) return;
+  std::vector<Kind> kinds;
+  {
+    qvx_CUtilSilentMsgEval quiet(nullptr);
     qvx_CUtilSnkExtract extract;
     extract.Assign(nullptr, cfg);
     const qvx_CUtilPtr<qvx_CUtilSnkChunk> root = extract.ExtractChunk("root", true);
     if (root) CollectKinds(root.Get(), kinds);
   }
-  for (const IdentEntry &entry : idents) LintIdent(ctx, entry);
   for (const Kind &kind : kinds) LintKind(ctx, kind);
 }

@@ -13,8 +13,16 @@
 //   - a malformed str_cond_pat, field_path, path_pat or name_field_path: an error with the
 //     host's reason and what the fault does to the kind;
 //   - an ident_array entry that the loaded module does not supply: a warning.
+//
+// qvx_CliLintCfgValues is the first part alone: it reads only the configuration's tree, which the
+// session holds already, and makes no object of a module, so every command runs it once after
+// the load and stops on what it finds, before a file is classified or written. The ident part
+// makes an object of each ident to see whether it exists, and stays check's.
 #pragma once
 
 #include "cli_context.h"
 
+// Both parts, for check: the idents first, then the values.
 void qvx_CliLintCfg(qvx_CCliContext &ctx);
+// The malformed patterns and field paths, as errors.
+void qvx_CliLintCfgValues(qvx_CCliContext &ctx);

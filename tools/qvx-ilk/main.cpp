@@ -15,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli_check_lint.h"
 #include "cli_commands.h"
 #include "cli_context.h"
 #include "cli_msg_handler.h"
@@ -111,10 +112,15 @@ int Run(const GlobalArgs &global, const CommandArgs &args) {
                           &project, global.jsonLines, global.quiet, &options};
       if (check) {
         status = qvx_CliCheck(ctx, loaded, args.check);
-      } else if (!loaded || qvx_CliErrorCnt(ctx) > 0) {
-        std::fprintf(stderr, "qvx-ilk: the configuration %s has errors; nothing was done\n", cfgPath.c_str());
       } else {
-        status = RunCommand(ctx, args);
+        // A malformed pattern or field path is told nowhere else before a kind decides a file or
+        // writes one (the module reports a path_pat at its kind, and only once a file is matched),
+        // and where the load did tell of one, it located it at the kind: check's place is the value.
+        qvx_CliLintCfgValues(ctx);
+        if (!loaded || qvx_CliErrorCnt(ctx) > 0)
+          std::fprintf(stderr, "qvx-ilk: the configuration %s has errors; nothing was done\n", cfgPath.c_str());
+        else
+          status = RunCommand(ctx, args);
       }
     } catch (const qvx_CUtilMsg &msg) {
       qvx_CUtilMsgHandler::ReportTo(handler.Get(), qvx_UtilMsgSevFatal, msg);

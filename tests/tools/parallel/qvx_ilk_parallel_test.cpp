@@ -1,7 +1,7 @@
 // Detection on every core prints what detection on one thread prints: the same output, byte for
 // byte, and the same error stream but for the timings, on a tree of every sort of file detection
 // meets (look-alikes, binary documents, a broken document, one past the read limit, unreadable
-// ones, links that lead nowhere or back up, a kind whose pattern is malformed).
+// ones, links that lead nowhere or back up).
 
 #include <gtest/gtest.h>
 
@@ -42,15 +42,6 @@ class ParallelTree {
     EXPECT_TRUE(WriteFile(project + "/more/.ignore", "*.bak\n!set_11/**/*.bak\nui/\n"));
     EXPECT_TRUE(WriteFile(project + "/more/set_13/.ignore", "particles/\n*.ogg\n"));
     EXPECT_TRUE(WriteFile(project + "/more/set_14/meshes/.hidden.mesh", ReadFile(project + "/assets/meshes/tree.mesh")));
-    // A kind asked first for every file whose pattern is malformed: reported at every file, and
-    // shown once.
-    const std::string cfg = project + "/qvx-ilk.snk";
-    std::string text = ReadFile(cfg);
-    const std::string children = "child_array = {";
-    text.replace(text.find(children), children.size(),
-                 children + " ident = \"ilk_path\" param = { desc = \"Odd\" path_pat = \"*.[x\" node_ident = "
-                            "\"node_generic\" node_param = {} } } {");
-    EXPECT_TRUE(WriteFile(cfg, text));
 #if !defined(_WIN32)
     fs::create_symlink("nowhere.mesh", fs::u8path(project + "/more/set_15/meshes/gone.mesh"));
     fs::create_directory_symlink("..", fs::u8path(project + "/more/set_17/up"));
@@ -82,8 +73,8 @@ TEST(QvxIlkParallel, EveryNumberOfJobsPrintsWhatOneThreadPrints) {
     const IlkResult single = RunIlk(one, tree.project);
     const IlkResult parallel = RunIlk(eight, tree.project);
     const std::string name = form.empty() ? "text" : form[0];
-    // The malformed pattern is an error, so both exit 1.
-    EXPECT_EQ(single.status, 1) << name << "\n" << single.err;
+    // What cannot be read is a warning.
+    EXPECT_EQ(single.status, 0) << name << "\n" << single.err;
     EXPECT_EQ(parallel.status, single.status) << name << "\n" << parallel.err;
     EXPECT_EQ(parallel.out, single.out) << name;
     EXPECT_EQ(WithoutTimings(parallel.err), WithoutTimings(single.err)) << name;
@@ -101,9 +92,6 @@ TEST(QvxIlkParallel, EveryNumberOfJobsPrintsWhatOneThreadPrints) {
                                 "be read: \"more/set_12/meshes/huge.mesh\" is larger than the limit"))
         << single.err;
     EXPECT_TRUE(Has(single.err, "more/set_33/meshes/wall.mesh:2:1: warning: No kind claims this file")) << single.err;
-    const std::string malformed = "The wildcard pattern \"*.[x\" is malformed";
-    EXPECT_TRUE(Has(single.err, malformed)) << single.err;
-    EXPECT_EQ(single.err.find(malformed), single.err.rfind(malformed)) << "shown once";
 #if !defined(_WIN32)
     EXPECT_TRUE(Has(single.err, "more/set_15/meshes/gone.mesh: warning: No kind claims this file, since it could "
                                 "not be read: Cannot open"))
