@@ -8,7 +8,9 @@
 // file, line and column come from the report's location ("FILE:LINE:COLUMN", or "FILE"), null
 // where it has none. key is the configuration's key that the report is about (qvx_CCliCfgKeys),
 // null when it is not located at one: the key at the report's place, or for a missing key the
-// key that is missing, under the chunk that lacks it.
+// key that is missing, under the chunk that lacks it. A binary configuration's reports have a
+// null key: every chunk and value of a binary document is located by the file's name alone, so a
+// report does not tell which of them it is about.
 #pragma once
 
 #include <string>
