@@ -17,6 +17,23 @@ qvx_CUtilMsg MakeMsg(const char *text, std::initializer_list<const char *> infos
   return msg;
 }
 
+// What report(handler) printed through an editor handler that prints to a file of its own.
+template <class Report>
+std::string PrintedBy(Report report) {
+  std::FILE *out = std::tmpfile();
+  EXPECT_NE(out, nullptr);
+  if (!out) return std::string();
+  {
+    const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(out));
+    report(handler.Get());
+  }
+  std::rewind(out);
+  char text[512] = {};
+  const std::size_t len = std::fread(text, 1, sizeof(text) - 1, out);
+  std::fclose(out);
+  return std::string(text, len);
+}
+
 TEST(UtilMsg, FormatTextFillsPlaceholdersInOnePass) {
   struct Case {
     const char *text;
@@ -104,18 +121,11 @@ TEST(UtilMsgHandler, PrintedReportEscapesControlCharacters) {
     qvx_CUtilMsgHandler::ReportTo(nullptr, qvx_UtilMsgSevError, msg);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(c.printed) + "\n") << c.printed;
 
-    std::FILE *out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    {
-      const qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(out));
+    const std::string printed = PrintedBy([&](qvx_CEditorMsgHandler *handler) {
       handler->Report(qvx_UtilMsgSevError, msg);
       EXPECT_EQ(handler->GetRecords()[0].msg.GetLocation(), c.where);
-    }
-    std::rewind(out);
-    char text[512] = {};
-    const std::size_t len = std::fread(text, 1, sizeof(text) - 1, out);
-    std::fclose(out);
-    EXPECT_EQ(std::string(text, len), std::string(c.printed) + "\n") << c.printed;
+    });
+    EXPECT_EQ(printed, std::string(c.printed) + "\n") << c.printed;
   }
 }
 
@@ -190,10 +200,7 @@ TEST(UtilSilencedKeeper, HearsOnlyEvaluatorsMadeAfterItAndTheInnermostKeeps) {
 }
 
 TEST(EditorMsgHandler, KeepsEveryReportAndPrintsRepeatsOnce) {
-  std::FILE *out = std::tmpfile();
-  ASSERT_NE(out, nullptr);
-  {
-    qvx_CUtilPtr<qvx_CEditorMsgHandler> handler(new qvx_CEditorMsgHandler(out));
+  const std::string printed = PrintedBy([](qvx_CEditorMsgHandler *handler) {
     const qvx_CUtilMsg msg = MakeMsg("bad [1]", {"p:1:1", "pattern"});
     handler->Report(qvx_UtilMsgSevError, msg);
     handler->Report(qvx_UtilMsgSevError, msg);
@@ -201,12 +208,8 @@ TEST(EditorMsgHandler, KeepsEveryReportAndPrintsRepeatsOnce) {
     EXPECT_EQ(handler->GetRecords().size(), 3u);
     EXPECT_EQ(handler->GetCnt(qvx_UtilMsgSevError), 2);
     EXPECT_EQ(handler->GetCntOf("tests/util/util_msg.sample"), 3);
-  }
-  std::rewind(out);
-  char text[512] = {};
-  const std::size_t len = std::fread(text, 1, sizeof(text) - 1, out);
-  std::fclose(out);
-  EXPECT_EQ(std::string(text, len),
+  });
+  EXPECT_EQ(printed,
             "p:1:1: error: bad pattern [tests/util/util_msg.sample]\n"
             "p:1:1: warning: bad pattern [tests/util/util_msg.sample]\n");
 }
