@@ -3,7 +3,8 @@
 // project can become part of the page.
 'use strict';
 
-const TOKEN = document.querySelector('meta[name="qvx-token"]').content;
+// The run's token: a restarted server has a new one, which the page fetches again (see request).
+let token = document.querySelector('meta[name="qvx-token"]').content;
 const ROW = 28;          // px, as --row in app.css
 const OVERSCAN = 12;     // rows drawn above and below the visible ones
 
@@ -20,6 +21,8 @@ const state = {
   item: null,            // the selected file's item, as the server answered
   dirty: new Set(),      // paths of the form's fields that were edited
   writing: 0,            // saves, renames and new documents under way: their answers bring the item
+  fieldSetters: new Map(), // a form field's path -> puts values in its inputs (edits kept over a redraw)
+  brokenThumbs: new Set(), // path and date of pictures whose thumbnail would not load: drawn with the icon
   seq: -1,
   sort: 'name',
   sortDown: false,
@@ -54,15 +57,52 @@ async function api(path, body) {
 }
 
 async function request(path, body) {
+  let answer = await send(path, body);
+  if (!tokenRefused(answer)) return answer;
+  // The server was restarted since the page loaded: its own page carries the new token.
+  if (await renewToken()) answer = await send(path, body);
+  if (tokenRefused(answer)) {
+    answer.json = {error: 'The server was restarted and refuses this page: reload the page ' +
+                          '(copy your edits first: the form keeps them until then).'};
+  }
+  return answer;
+}
+
+async function send(path, body) {
   const options = body === undefined ? {} : {
     method: 'POST',
-    headers: {'Content-Type': 'application/json', 'X-Qvx-Token': TOKEN},
+    headers: {'Content-Type': 'application/json', 'X-Qvx-Token': token},
     body: JSON.stringify(body),
   };
-  const response = await fetch(path, options);
+  let response;
+  try {
+    response = await fetch(path, options);
+  } catch (e) {
+    return {ok: false, status: 0, json: {error: 'The server does not answer (is qvx-ilk serve still running?).'}};
+  }
   let json = null;
   try { json = await response.json(); } catch (e) { json = {error: `The server answered ${response.status} without JSON.`}; }
   return {ok: response.ok, status: response.status, json};
+}
+
+function tokenRefused({status, json}) {
+  if (status !== 403 || !json) return false;
+  return json.token_refused === true || json.ident === 'tools/qvx-ilk/serve/serve_guard.bad_token' ||
+         /X-Qvx-Token/.test(json.error || '');
+}
+
+async function renewToken() {
+  try {
+    const response = await fetch('/', {cache: 'no-store'});
+    if (!response.ok) return false;
+    const page = new DOMParser().parseFromString(await response.text(), 'text/html');
+    const meta = page.querySelector('meta[name="qvx-token"]');
+    if (!meta || !meta.content || meta.content === token) return false;
+    token = meta.content;
+    return true;
+  } catch (e) {
+    return false;
+  }
 }
 
 const q = (params) => '?' + new URLSearchParams(params).toString();
@@ -241,18 +281,34 @@ function rowElement(row) {
   const file = row.file;
   const kind = kindOf(file.kind);
   const claims = file.claims.map((id) => state.kinds[id].desc);
-  const picture = kind && kind.view === 'image'
-    ? el('img', {class: 'thumb', src: rawUrl(file.path), alt: '', loading: 'lazy'})
-    : el('img', {class: 'icon', src: kind ? iconUrl(kind) : '/icons/unclaimed.svg', alt: ''});
-  return el('div', {class: 'row file' + (state.selected === file.path ? ' selected' : ''), 'data-path': file.path,
-                    'data-type': 'file', 'data-kind': kind ? kind.desc : '', role: 'treeitem', ...indent,
-                    title: file.problem || (claims.length > 1 ? `Claimed by ${claims.join(', ')}` : file.path),
-                    onclick: () => select(file.path)},
+  const icon = kind ? iconUrl(kind) : '/icons/unclaimed.svg';
+  const thumbKey = `${file.path}\n${file.mtime}`;
+  const thumbFailed = state.brokenThumbs.has(thumbKey);
+  const thumbFlag = () => el('img', {class: 'flag thumb-flag', src: '/icons/problem.svg', alt: 'no thumbnail',
+                                     title: 'The picture could not be loaded for its thumbnail.'});
+  const picture = kind && kind.view === 'image' && !thumbFailed
+    ? el('img', {class: 'thumb', src: rawUrl(file.path), alt: '', loading: 'lazy',
+                 onerror: (e) => {
+                   // Over the read limit or unreadable: the kind's icon, and a flag that says why.
+                   state.brokenThumbs.add(thumbKey);
+                   const img = e.target;
+                   img.className = 'icon';
+                   img.src = icon;
+                   img.closest('.row').classList.add('thumb-failed');
+                   if (!file.problem) img.parentNode.append(thumbFlag());
+                 }})
+    : el('img', {class: 'icon', src: icon, alt: ''});
+  return el('div', {class: 'row file' + (state.selected === file.path ? ' selected' : '') + (thumbFailed ? ' thumb-failed' : ''),
+                    'data-path': file.path, 'data-type': 'file', 'data-kind': kind ? kind.desc : '', role: 'treeitem', ...indent,
+                    title: file.unopenable || file.problem ||
+                           (claims.length > 1 ? `Claimed by ${claims.join(', ')}` : file.path),
+                    onclick: () => select(file.path, undefined, file)},
     el('span', {class: 'name'},
       el('span', {class: 'twist'}),
       picture,
       el('span', {text: row.showPath ? file.path : file.name}),
-      file.problem ? el('img', {class: 'flag', src: '/icons/problem.svg', alt: 'could not be read'}) : null),
+      file.problem || file.unopenable ? el('img', {class: 'flag', src: '/icons/problem.svg', alt: 'could not be read'})
+        : thumbFailed ? thumbFlag() : null),
     el('span', {class: 'kind' + (kind ? '' : ' none'),
                 text: state.mode === 'conflicts' ? claims.map((c, i) => (i ? c : '*' + c)).join(', ')
                                                 : kind ? kind.desc : 'unclaimed'}),
@@ -348,10 +404,28 @@ function markViews() {
 
 // ---- the selected file: its node and its property editor ----
 
-async function select(path, keepMessage) {
+// Whether the form's unsaved edits may go: none, or the user says so.
+function mayDropEdits(what) {
+  if (!state.dirty.size || !state.item) return true;
+  const n = state.dirty.size;
+  return confirm(`${state.item.file.path} has ${n} unsaved edited field${n > 1 ? 's' : ''}. ` +
+                 `Discard ${n > 1 ? 'them' : 'it'} and ${what}?`);
+}
+
+async function select(path, keepMessage, file) {
+  if (path !== state.selected && !mayDropEdits(`open ${path}`)) return;
   state.selected = path;
   state.selectedFolder = folderOf(path);
   drawRows(true);
+  if (file && file.unopenable) {
+    // Its name cannot be sent back to the server: say why, ask nothing.
+    state.item = null;
+    state.dirty.clear();
+    $('panel').replaceChildren(el('h2', {}, el('img', {src: '/icons/problem.svg', alt: ''}), el('span', {text: file.name})),
+      el('div', {class: 'path', text: file.path}),
+      el('h3', {text: 'Cannot be opened'}), el('p', {class: 'error', id: 'unopenable', text: file.unopenable}));
+    return;
+  }
   const {ok, json} = await api('/api/item' + q({path}));
   if (state.selected !== path) return;
   if (!ok) {
@@ -361,9 +435,11 @@ async function select(path, keepMessage) {
   showItem(json, keepMessage);
 }
 
-function showItem(item, message) {
+// message shows at the top, or beside the control that brought it (at: 'save' or 'rename'), in view.
+function showItem(item, message, at) {
   state.item = item;
   state.dirty.clear();
+  state.fieldSetters.clear();
   const file = item.file;
   const kind = kindOf(file.kind);
   const panel = $('panel');
@@ -372,7 +448,8 @@ function showItem(item, message) {
     el('div', {class: 'path', text: file.path}),
     el('div', {class: 'muted', text: `${kind ? kind.desc : 'Unclaimed'} · ${sizeText(file.size)} · ${dateText(file.mtime)}`}),
   ];
-  if (message) parts.push(el('div', {class: 'notice', id: 'notice', text: message}));
+  const notice = message ? el('div', {class: 'notice', id: 'notice', text: message}) : null;
+  if (notice && !at) parts.push(notice);
   if (kind && kind.icon_warning) parts.push(el('p', {class: 'warning', text: kind.icon_warning}));
   if (file.problem) {
     parts.push(el('h3', {text: 'Could not be read'}), el('p', {class: 'error', id: 'problem', text: file.problem}));
@@ -393,6 +470,12 @@ function showItem(item, message) {
   panel.replaceChildren(...parts);
   const wave = panel.querySelector('canvas.wave');
   if (wave) drawWave(wave, item.node.peaks);
+  if (notice && at) {
+    const place = at === 'rename' ? $('rename-error') : $('save-error');
+    if (place) place.after(notice);
+    else panel.prepend(notice);
+    notice.scrollIntoView({block: 'nearest'});
+  }
 }
 
 function nodeView(node, file) {
@@ -404,7 +487,7 @@ function nodeView(node, file) {
   }
   if (node.engine) {
     box.append(el('div', {class: 'view-line', id: 'engine-line',
-      text: `View: ${node.view} (drawn by the engine in the editor; here the document's tree)`}), snkTree(node.tree));
+      text: `View: ${node.view} (drawn by the engine in the editor; here the document's tree)`}), snkTree(node.tree, node.truncated));
     return box;
   }
   box.append(el('div', {class: 'view-line', text: `View: ${node.view}`}));
@@ -446,7 +529,7 @@ function listItems(items) {
       item.chunks.map((chunk) => listItems(chunk)))));
 }
 
-function snkTree(chunk) {
+function snkTree(chunk, truncated) {
   const root = el('div', {class: 'tree', id: 'snk-tree'});
   const fieldLines = (c, into) => {
     for (const field of c.fields) {
@@ -460,7 +543,8 @@ function snkTree(chunk) {
       add('int', field.ints, 'num');
       add('float', field.floats, 'num');
       add('string', field.strs, 'str');
-      if (!field.ints.length && !field.floats.length && !field.strs.length && !field.chunks.length)
+      if (field.values_left_out) line.append(' ', leftOut(field.values_left_out, 'value'));
+      if (!field.ints.length && !field.floats.length && !field.strs.length && !field.chunks.length && !field.values_left_out)
         line.append(el('span', {class: 'type', text: '(no values)'}));
       if (!onlyChunks) into.append(line);
       field.chunks.forEach((sub, i) => {
@@ -470,9 +554,20 @@ function snkTree(chunk) {
         into.append(details);
       });
     }
+    if (c.fields_left_out) into.append(el('div', {class: 'field'}, leftOut(c.fields_left_out, 'field')));
   };
+  if (truncated) root.append(tooLarge('tree-truncated'));
   fieldLines(chunk, root);
   return root;
+}
+
+// What a document too large to show whole leaves out, where it does.
+function leftOut(count, what) {
+  return el('span', {class: 'left-out', text: `${count} more ${what}${count > 1 ? 's' : ''} not shown`});
+}
+
+function tooLarge(id) {
+  return el('p', {class: 'warning', id, text: 'The document is too large to show whole: what is left out is marked.'});
 }
 
 function drawWave(canvas, peaks) {
@@ -516,19 +611,26 @@ function docSection(item) {
 function propForm(prop) {
   const form = el('form', {class: 'props', id: 'prop-form', onsubmit: (e) => { e.preventDefault(); save(); }});
   if (prop.error) form.append(el('p', {class: 'warning', text: prop.error}));
-  const fieldRows = (fields, prefix, into) => {
-    for (const field of fields) {
+  if (prop.truncated) form.append(tooLarge('prop-truncated'));
+  const fieldRows = (chunk, prefix, into) => {
+    for (const field of chunk.fields || []) {
       const path = prefix + field.name;
-      if (field.ints.length || field.floats.length || field.strs.length || !field.chunks.length)
+      if (field.ints.length || field.floats.length || field.strs.length || field.values_left_out || !field.chunks.length)
         into.append(propRow(field, path));
-      field.chunks.forEach((chunk, i) => {
+      field.chunks.forEach((sub, i) => {
         const set = el('fieldset', {}, el('legend', {text: field.chunks.length > 1 ? `${field.name} [${i}]` : field.name}));
-        fieldRows(chunk.fields, `${path}[${i}]/`, set);
+        fieldRows(sub, `${path}[${i}]/`, set);
         into.append(set);
       });
     }
+    if (chunk.fields_left_out) into.append(el('p', {class: 'muted'}, leftOut(chunk.fields_left_out, 'field')));
   };
-  fieldRows(prop.fields || [], '', form);
+  // The fields are put together outside the form and go in at once: a form takes its controls in
+  // one at a time at a cost that grows with those it has, which made a large document's form
+  // take minutes.
+  const fields = el('div', {class: 'prop-fields'});
+  fieldRows(prop, '', fields);
+  form.append(fields);
   form.append(el('div', {class: 'buttons'},
     el('button', {type: 'submit', class: 'primary', id: 'save-btn'}, 'Save'),
     el('button', {type: 'button', id: 'reload-btn', onclick: () => select(state.selected)}, 'Reload')),
@@ -539,6 +641,16 @@ function propForm(prop) {
 function propRow(field, path) {
   const row = el('div', {class: 'prop', 'data-field': path});
   const vals = el('div', {class: 'vals'});
+  row.append(el('label', {text: field.name, title: `${path} (line ${field.line})`}), vals);
+  if (field.values_left_out) {
+    // Saving it would drop the values that were not sent: shown, not editable.
+    row.classList.add('read-only');
+    for (const [kind, values] of [['int', field.ints], ['float', field.floats], ['str', field.strs]])
+      for (const v of values) vals.append(el('input', {type: 'text', class: kind, value: String(v), readonly: true,
+                                                       'aria-label': `${path} (${kind})`}));
+    vals.append(leftOut(field.values_left_out, 'value'), el('span', {class: 'muted', text: '(too many to edit here)'}));
+    return row;
+  }
   const markDirty = () => { state.dirty.add(path); row.classList.add('dirty'); };
   const addInput = (kind, value, before) => {
     const input = el('input', {type: 'text', class: kind, 'data-kind': kind, value: String(value), spellcheck: 'false',
@@ -558,8 +670,26 @@ function propRow(field, path) {
                   onclick: (e) => { addInput(kind, kind === 'str' ? '' : kind === 'int' ? 0 : '0.0', e.target); markDirty(); }},
       `+ ${kind}`));
   adders.forEach((a) => vals.append(a));
-  row.append(el('label', {text: field.name, title: `${path} (line ${field.line})`}), vals);
+  state.fieldSetters.set(path, (edit) => {
+    vals.querySelectorAll('.val').forEach((wrap) => wrap.remove());
+    const first = vals.querySelector('button');
+    edit.ints.forEach((v) => addInput('int', v, first));
+    edit.floats.forEach((v) => addInput('float', v, first));
+    edit.strs.forEach((v) => addInput('str', v, first));
+    markDirty();
+  });
   return row;
+}
+
+// Puts edits back into a form drawn anew; answers those whose field is not in it.
+function restoreEdits(edits) {
+  const lost = [];
+  for (const edit of edits) {
+    const setter = state.fieldSetters.get(edit.field);
+    if (setter) setter(edit);
+    else lost.push(edit.field);
+  }
+  return lost;
 }
 
 function formEdits() {
@@ -604,22 +734,33 @@ async function save(force) {
     const note = json.unchanged ? 'Nothing to save: the values are as they were.'
       : json.rewritten ? 'Saved. The document was written anew in its canonical form (its comments could not be kept).'
       : 'Saved.';
-    showItem(json.item, note);
+    showItem(json.item, note, 'save');
     return;
   }
   if (json.kind_guard && confirm(`${json.error}\n\nSave anyway?`)) return save(true);
   showSaveError(json, 'save-error');
+  $('save-error').scrollIntoView({block: 'nearest'});
 }
 
 async function rename(name, force) {
   const item = state.item;
+  const edits = formEdits();
   const {ok, json} = await api('/api/rename', {path: item.file.path, version: item.version, name, force: !!force});
   if (ok) {
-    showItem(json.item, json.unchanged ? `The name is "${name}" already.` : `Renamed to "${name}".`);
+    const done = json.unchanged ? `The name is "${name}" already.` : `Renamed to "${name}".`;
+    if (state.selected !== item.file.path) return;
+    showItem(json.item, done, 'rename');
+    // The form is drawn from the renamed document: the edits not yet saved go back in.
+    const lost = restoreEdits(edits);
+    if (edits.length) {
+      $('notice').textContent = `${done} Your unsaved edits are kept in the form` +
+        (lost.length ? `, except ${lost.join(', ')}, which the document no longer has.` : '.');
+    }
     return;
   }
   if (json.kind_guard && confirm(`${json.error}\n\nRename anyway?`)) return rename(name, true);
   showSaveError(json, 'rename-error');
+  $('rename-error').scrollIntoView({block: 'nearest'});
 }
 
 // ---- new documents ----
@@ -655,6 +796,7 @@ function newDialog(id) {
   input.setSelectionRange(0, dot > 0 ? dot : input.value.length);
   $('dialog-form').onsubmit = async (e) => {
     e.preventDefault();
+    if (!mayDropEdits('open the new document')) return;
     const {ok, json} = await api('/api/new', {kind: id, folder, file: input.value.trim()});
     if (!ok) {
       const box = $('dialog-error');
