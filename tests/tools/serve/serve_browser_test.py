@@ -169,6 +169,23 @@ class Browser(unittest.TestCase):
         return self.driver.execute_script(
             "return [...document.querySelectorAll('#tree .row.file')].map((r) => [r.dataset.path, r.dataset.kind]);")
 
+    def field(self, path, index=0):
+        return self.driver.find_elements(By.CSS_SELECTOR, '#prop-form .prop[data-field="%s"] input' % path)[index]
+
+    def in_panel_view(self, css):
+        # Whether the element is within the part of the panel that shows.
+        return self.driver.execute_script("""
+            const node = document.querySelector(arguments[0]);
+            if (!node) return false;
+            const box = node.getBoundingClientRect(), panel = document.getElementById('panel').getBoundingClientRect();
+            return box.height > 0 && box.top >= panel.top && box.bottom <= panel.bottom;""", css)
+
+    def answer_dialog(self, accept):
+        alert = self.until(lambda: self.driver.switch_to.alert)
+        text = alert.text
+        alert.accept() if accept else alert.dismiss()
+        return text
+
     def set_input(self, element, value):
         element.click()
         element.send_keys(Keys.CONTROL, "a")
@@ -288,6 +305,8 @@ class ExampleProject(Browser):
         self.set_input(version, "-7.25")
         self.driver.find_element(By.ID, "save-btn").click()
         self.assertEqual(self.text("#notice"), "Saved.")
+        # Where Save was clicked, not at the top of the panel out of sight.
+        self.until(lambda: self.in_panel_view("#notice"))
         text = self.project.read(path)
         self.assertIn("spawn = 1.5 0.0 -4.5\n", text)
         self.assertIn("position = -7.25 0.0 -2.0\n", text)
@@ -318,6 +337,75 @@ class ExampleProject(Browser):
         self.driver.find_element(By.ID, "reload-changed").click()
         self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, '#prop-form .prop[data-field="sky"] input')
                    .get_attribute("value") != "skies/mine.sky")
+
+    def test_unsaved_edits_are_asked_for_before_another_file_replaces_them(self):
+        path, other = "assets/levels/lvl_castle.level", "assets/levels/lvl_forest.level"
+        self.select(path)
+        self.set_input(self.field("sky"), "skies/mine.sky")
+        self.click(other)
+        self.assertIn("unsaved", self.answer_dialog(accept=False))
+        # Cancelled: the same file, its edit in the form and still saved by Save.
+        self.assertEqual(self.text("#panel .path"), path)
+        self.assertEqual(self.field("sky").get_attribute("value"), "skies/mine.sky")
+        self.driver.find_element(By.ID, "save-btn").click()
+        self.assertEqual(self.text("#notice"), "Saved.")
+        self.assertIn('sky = "skies/mine.sky"\n', self.project.read(path))
+        # With the user's word the other file opens and the edit goes.
+        self.set_input(self.field("sky"), "skies/gone.sky")
+        self.click(other)
+        self.answer_dialog(accept=True)
+        self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, "#panel .path").text == other)
+        self.assertIn('sky = "skies/mine.sky"\n', self.project.read(path))
+
+    def test_rename_keeps_the_unsaved_edits_in_the_form(self):
+        path = "assets/levels/lvl_castle.level"
+        self.select(path)
+        self.set_input(self.field("spawn"), "1.5")
+        self.set_input(self.driver.find_element(By.ID, "rename-input"), "lvl_keep")
+        self.driver.find_element(By.ID, "rename-btn").click()
+        self.assertIn('Renamed to "lvl_keep". Your unsaved edits are kept', self.text("#notice"))
+        self.until(lambda: self.in_panel_view("#notice"))
+        self.assertEqual(self.field("spawn").get_attribute("value"), "1.5")
+        self.assertIn("spawn = 12.0 0.0 -4.5\n", self.project.read(path))
+        self.driver.find_element(By.ID, "save-btn").click()
+        self.assertEqual(self.text("#notice"), "Saved.")
+        text = self.project.read(path)
+        self.assertIn("spawn = 1.5 0.0 -4.5\n", text)
+        self.assertIn('name = "lvl_keep"', text)
+
+    def test_save_after_the_server_restarted_on_the_same_port(self):
+        path = "assets/levels/lvl_castle.level"
+        self.select(path)
+        self.set_input(self.field("sky"), "skies/after.sky")
+        self.served.restart()  # a new run: a new token that the page has not seen
+        self.driver.find_element(By.ID, "save-btn").click()
+        self.until(lambda: self.driver.find_element(By.ID, "notice").text == "Saved.", 60)
+        self.assertIn('sky = "skies/after.sky"\n', self.project.read(path))
+
+    def test_a_picture_that_does_not_load_shows_its_kinds_icon_and_a_flag(self):
+        path = "assets/textures/torn.png"
+        self.project.write(path, "not a picture\n")  # claimed by its name; no browser can draw it
+        self.open_folders(path)
+        self.until(lambda: self.row_value(path, "row.classList.contains('thumb-failed') && !row.querySelector('img.thumb')"
+                                                " && row.querySelector('img.icon').naturalWidth > 0"
+                                                " && !!row.querySelector('img.flag')"))
+        self.until(lambda: self.row_value("assets/textures/brick.png", "row.querySelector('img.thumb').naturalWidth") == 8)
+
+    def test_names_stay_readable_in_a_narrow_window(self):
+        self.addCleanup(self.driver.set_window_size, 1400, 900)
+        path = "assets/levels/lvl_castle.level"
+        for width, height in [(1100, 800), (800, 700)]:
+            self.driver.set_window_size(width, height)
+            self.open_folders(path)
+            self.until(lambda: self.driver.execute_script("return innerWidth") == width)
+            # The whole name shows, and nothing of the page is out of the window.
+            self.until(lambda: self.row_value(path, "(s => s.textContent === 'lvl_castle.level' && s.clientWidth > 0 &&"
+                                                    " s.scrollWidth <= s.clientWidth)(row.querySelector('.name > span:last-of-type'))"))
+            self.until(lambda: self.row_value("assets/levels", "row.querySelector('.name > span:last-of-type').clientWidth > 30"))
+            self.assertLessEqual(self.driver.execute_script("return document.documentElement.scrollWidth"), width)
+            self.select(path)
+            self.assertLessEqual(self.driver.execute_script("return document.getElementById('panel').scrollWidth - "
+                                                            "document.getElementById('panel').clientWidth"), 0)
 
     def test_rename_a_document(self):
         path = "assets/loc/en.loc"
@@ -413,7 +501,39 @@ class LargeFolder(Browser):
         self.driver.execute_script("const t = document.getElementById('tree'); t.scrollTop = t.scrollHeight;")
         last = self.bulk + "/tex_%05d.png" % (self.COUNT - 1)
         self.until(lambda: self.row_value(last, "row.dataset.kind") == "Texture")
+        # The headers stay over their columns beside the list's scroll bar.
+        head, cell = self.driver.execute_script("""
+            const right = (n) => n.getBoundingClientRect().right;
+            return [right(document.querySelector('#list-head .size')), right(document.querySelector(arguments[0]))];""",
+            '#tree .row[data-path="%s"] .size' % last)
+        self.assertAlmostEqual(head, cell, delta=1)
         self.assertLessEqual(self.driver.execute_script("return document.querySelectorAll('#tree .row').length"), 300)
+
+
+class LargeLevel(Browser):
+    COUNT = 20000
+    path = "assets/levels/lvl_big.level"
+
+    def prepare(self, project):
+        project.write(self.path, project.read("assets/levels/lvl_castle.level") +
+                      "".join("pad%d = %d\n" % (i, i) for i in range(self.COUNT)))
+
+    def test_a_level_of_twenty_thousand_fields_opens_with_its_form_and_saves(self):
+        self.open_folders(self.path)
+        self.click(self.path)
+        # Generous: only a failure waits that long. The server may cut a document this large short,
+        # and says so; either way the form shows and its first fields save.
+        self.until(lambda: self.driver.execute_script("""
+            const form = document.getElementById('prop-form');
+            return form && !!form.querySelector('.prop[data-field="pad0"]') &&
+                   (!!form.querySelector('.prop[data-field="pad%d"]') || !!document.getElementById('prop-truncated'));"""
+                                                      % (self.COUNT - 1)), 120)
+        self.set_input(self.field("pad0"), "77")
+        self.driver.find_element(By.ID, "save-btn").click()
+        self.until(lambda: self.driver.find_element(By.ID, "notice").text.startswith("Saved."), 120)
+        text = self.project.read(self.path)
+        self.assertIn("\npad0 = 77\n", text)
+        self.assertIn("\npad%d = %d\n" % (self.COUNT - 1, self.COUNT - 1), text)
 
 
 if __name__ == "__main__":

@@ -43,9 +43,13 @@ class ServedProject:
             self.prepare(self.root)
         self.log_path = os.path.join(self.tmp, "serve.log")
         self.log_file = open(self.log_path, "w")
+        self.start(0)
+        return self
+
+    def start(self, port):
         env = dict(os.environ, **self.extra_env)
         self.process = subprocess.Popen(
-            [self.qvx_ilk, "--config", self.config, "serve", "--port", "0"],
+            [self.qvx_ilk, "--config", self.config, "serve", "--port", str(port)],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=self.log_file, text=True, env=env)
         line = self.process.stdout.readline()
         match = re.search(r"http://([^/]+)/", line)
@@ -55,7 +59,17 @@ class ServedProject:
         self.host = match.group(1)
         self.port = int(self.host.rsplit(":", 1)[1])
         self.url = "http://%s/" % self.host
-        return self
+
+    def restart(self):
+        """Stops the server as Ctrl-C would and starts a new run on the same port (a new token)."""
+        self.process.send_signal(signal.SIGTERM)
+        status = self.process.wait(timeout=30)
+        self.process.stdout.close()
+        if status != 0:
+            raise AssertionError("qvx-ilk serve ended with status %s:\n%s" % (status, self.log()))
+        port = self.port
+        self.start(port)
+        assert self.port == port
 
     def log(self):
         with open(self.log_path, encoding="utf-8", errors="replace") as f:

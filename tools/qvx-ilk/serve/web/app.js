@@ -404,6 +404,13 @@ function markViews() {
 
 // ---- the selected file: its node and its property editor ----
 
+// Rows out of sight get their real height only when laid out (content-visibility): scroll again
+// once they have it.
+function inView(node) {
+  node.scrollIntoView({block: 'nearest'});
+  requestAnimationFrame(() => setTimeout(() => node.scrollIntoView({block: 'nearest'})));
+}
+
 // Whether the form's unsaved edits may go: none, or the user says so.
 function mayDropEdits(what) {
   if (!state.dirty.size || !state.item) return true;
@@ -474,7 +481,7 @@ function showItem(item, message, at) {
     const place = at === 'rename' ? $('rename-error') : $('save-error');
     if (place) place.after(notice);
     else panel.prepend(notice);
-    notice.scrollIntoView({block: 'nearest'});
+    inView(notice);
   }
 }
 
@@ -739,7 +746,7 @@ async function save(force) {
   }
   if (json.kind_guard && confirm(`${json.error}\n\nSave anyway?`)) return save(true);
   showSaveError(json, 'save-error');
-  $('save-error').scrollIntoView({block: 'nearest'});
+  inView($('save-error'));
 }
 
 async function rename(name, force) {
@@ -760,7 +767,7 @@ async function rename(name, force) {
   }
   if (json.kind_guard && confirm(`${json.error}\n\nRename anyway?`)) return rename(name, true);
   showSaveError(json, 'rename-error');
-  $('rename-error').scrollIntoView({block: 'nearest'});
+  inView($('rename-error'));
 }
 
 // ---- new documents ----
