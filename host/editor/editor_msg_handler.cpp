@@ -58,5 +58,8 @@ void qvx_CEditorMsgHandler::Show(int severity, const qvx_CUtilMsg &msg) {
   if (!m_unique && !m_printed.insert(std::string(line.GetStr(), static_cast<std::size_t>(line.GetLen()))).second)
     return;
   ++m_shownCnts[SeverityIndex(severity)];
-  qvx_UtilMsgPrint(m_printTo, severity, msg);
+  // The line is made already (for the repeats): shown as it stands, one write, not formed again.
+  qvx_UtilMsgWriteShown(m_printTo, line.GetStr(), line.GetLen());
+  std::fputc('\n', m_printTo);
+  std::fflush(m_printTo);
 }

@@ -1,6 +1,6 @@
 // qvx_CEditorMsgHandler: the editor's message handler. It keeps every report made to it, in
 // order, for the editor to inspect (and tests to assert on), and prints each in the compiler
-// form, on one line (qvx_UtilMsgPrint), to a stream unless that stream is null. An exact repeat of a line it has already printed
+// form, on one line with control characters escaped (qvx_UtilMsgWriteShown), to a stream unless that stream is null. An exact repeat of a line it has already printed
 // is not printed again: a malformed path pattern would otherwise be reported once per file of a
 // tree. Repeats are still kept; GetShownCnt counts what was printed, for a summary that agrees
 // with the lines above it.

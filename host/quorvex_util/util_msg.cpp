@@ -110,25 +110,57 @@ qvx_CUtilStr qvx_CUtilMsg::FormatReport(int severity) const {
   return out.ToStr();
 }
 
-void qvx_CUtilMsg::PrintReport(std::FILE *stream, int severity) const {
-  EmitReport(*this, severity, [stream](const char *piece, int len) { qvx_UtilMsgWriteShown(stream, piece, len); });
-}
+namespace {
+
+// Collects what is shown on the stack and writes it in as few writes as its size allows: the
+// error stream is unbuffered, and a report written piece by piece costs a system call a piece
+// and can be split by another thread's line.
+class ShownWriter {
+ public:
+  explicit ShownWriter(std::FILE *stream) : m_stream(stream), m_len(0) {}
+  ~ShownWriter() { Flush(); }
+
+  void Put(const char *text, int len) {
+    static const char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < len; ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x20 && c != 0x7F) {
+        Byte(static_cast<char>(c));
+      } else if (c == '\n' || c == '\t' || c == '\r') {
+        Byte('\\');
+        Byte(c == '\n' ? 'n' : c == '\t' ? 't' : 'r');
+      } else {
+        Byte('\\');
+        Byte('x');
+        Byte(kHex[c >> 4]);
+        Byte(kHex[c & 15]);
+      }
+    }
+  }
+
+ private:
+  void Byte(char c) {
+    if (m_len == sizeof(m_buf)) Flush();
+    m_buf[m_len++] = c;
+  }
+  void Flush() {
+    if (m_len > 0) std::fwrite(m_buf, 1, m_len, m_stream);
+    m_len = 0;
+  }
+
+  std::FILE *m_stream;
+  char m_buf[2048];
+  std::size_t m_len;
+};
+
+}  // namespace
 
 void qvx_UtilMsgWriteShown(std::FILE *stream, const char *text, int len) {
-  static const char kHex[] = "0123456789abcdef";
-  int plainStart = 0;
-  for (int i = 0; i < len; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != 0x7F) continue;
-    if (i > plainStart) std::fwrite(text + plainStart, 1, static_cast<std::size_t>(i - plainStart), stream);
-    char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-    std::size_t escapeLen = 4;
-    if (c == '\n' || c == '\t' || c == '\r') {
-      escape[1] = c == '\n' ? 'n' : c == '\t' ? 't' : 'r';
-      escapeLen = 2;
-    }
-    std::fwrite(escape, 1, escapeLen, stream);
-    plainStart = i + 1;
-  }
-  if (len > plainStart) std::fwrite(text + plainStart, 1, static_cast<std::size_t>(len - plainStart), stream);
+  ShownWriter writer(stream);
+  writer.Put(text, len);
+}
+
+void qvx_CUtilMsg::PrintReport(std::FILE *stream, int severity) const {
+  ShownWriter writer(stream);
+  EmitReport(*this, severity, [&writer](const char *piece, int len) { writer.Put(piece, len); });
 }
