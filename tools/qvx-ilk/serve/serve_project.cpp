@@ -346,7 +346,7 @@ bool qvx_CServeProject::ScanStep(double seconds) {
     }
     if (!m_walk->Next(entry))
       m_walk.reset();
-    else if (entry.brokenLink.empty() && !qvx_ServeLeadsOut(m_root, AbsPath(entry.rel)))
+    else if (entry.brokenLink.empty() && (entry.listedPlain || !qvx_ServeLeadsOut(m_root, AbsPath(entry.rel))))
       Record(entry.rel);
   }
   m_scanSeconds += elapsed();

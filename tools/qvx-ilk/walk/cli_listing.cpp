@@ -34,6 +34,7 @@ bool List(const std::string &abs, qvx_CCliListing &listing) {
     Note(listing, listed.name);
     std::error_code typeError;
     if (entry.is_symlink(typeError)) {
+      listed.link = true;
       const fs::file_status target = fs::status(entry.path(), typeError);
       if (typeError) {
         listed.kind = qvx_CCliListedEntry::BrokenLink;
@@ -62,6 +63,7 @@ std::string Reason(int err) { return std::error_code(err, std::generic_category(
 
 // What path, a link, leads to: the kind of its target, or why it leads nowhere.
 void ClassifyLink(const std::string &path, qvx_CCliListedEntry &listed) {
+  listed.link = true;
   struct stat target;
   if (stat(path.c_str(), &target) != 0) {
     listed.kind = qvx_CCliListedEntry::BrokenLink;

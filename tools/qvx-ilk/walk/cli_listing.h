@@ -21,6 +21,7 @@ struct qvx_CCliListedEntry {
   std::string name;
   Kind kind = File;
   std::string brokenLink;
+  bool link = false;  // a symbolic link (kind says to what)
 };
 
 struct qvx_CCliListing {

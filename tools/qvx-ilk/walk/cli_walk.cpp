@@ -96,6 +96,7 @@ struct Item {
   Kind kind;
   std::string brokenLink;
   std::string shown, rel;  // of a file: its entry's, made with the folder
+  bool link;
 };
 
 // What the walk holds for all its folders alike.
@@ -134,7 +135,7 @@ class EnterJob : public qvx_CCliWalkJob {
     }
     std::string entryPath;
     for (const qvx_CCliListedEntry &entry : listing.entries) {
-      Item item{entry.name, Item::File, entry.brokenLink, std::string(), std::string()};
+      Item item{entry.name, Item::File, entry.brokenLink, std::string(), std::string(), entry.link};
       if (IsVcsFolder(item.name)) {
         ++skips.vcs;
         continue;
@@ -394,6 +395,7 @@ struct qvx_CCliWalk::State {
         entry.shown = std::move(item.shown);
         entry.rel = std::move(item.rel);
         entry.brokenLink = std::move(item.brokenLink);
+        entry.listedPlain = !item.link;
         return true;
       }
       if (item.kind == Item::Folder) {

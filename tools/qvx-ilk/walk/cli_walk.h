@@ -66,6 +66,9 @@ struct qvx_CCliWalkEntry {
   std::string shown;
   std::string rel;
   std::string brokenLink;  // why the entry, a link, leads to nothing; empty for a file
+  // Known from its folder's listing to be no symbolic link (a path given to the walk is not
+  // looked at for it), so that who must know costs no call of its own for most files.
+  bool listedPlain = false;
 };
 
 struct qvx_CCliWalkSkips {
