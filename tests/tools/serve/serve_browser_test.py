@@ -477,6 +477,68 @@ class ExampleProject(Browser):
         self.click("assets/levels/lvl_broken.level")
         self.assertRegex(self.text("#problem"), r"lvl_broken\.level:\d+:\d+: error: ")
 
+    @unittest.skipUnless(sys.platform.startswith("linux"), "other systems refuse or re-encode a name that is not UTF-8")
+    def test_a_name_that_is_not_utf8_is_flagged_and_explained_without_asking_the_server(self):
+        folder = self.project.path("assets/textures").encode()
+        shutil.copy(os.path.join(folder, b"brick.png"), os.path.join(folder, b"bad\xffname.png"))
+        os.makedirs(os.path.join(folder, b"bad\xfefolder"))
+        shutil.copy(os.path.join(folder, b"brick.png"), os.path.join(folder, b"bad\xfefolder", b"in.png"))
+        self.open_folders("assets/textures/brick.png")
+        # Every request of the page from here on, but the poll of changes.
+        self.driver.execute_script("""
+            const fetchNow = window.fetch;
+            window.asked = [];
+            window.fetch = (url, options) => {
+              if (!String(url).startsWith('/api/changes')) asked.push(String(url));
+              return fetchNow(url, options);
+            };""")
+        for path, reason in [("assets/textures/bad\ufffdname.png", "not UTF-8"),
+                             ("assets/textures/bad\ufffdfolder", "not UTF-8")]:
+            with self.subTest(path=path):
+                self.until(lambda: self.row_value(path, "!!row.querySelector('img.flag') && !row.querySelector('img.thumb')"))
+                self.assertIn(reason, self.row_value(path, "row.title"))
+                self.click(path)
+                self.until(lambda: self.text("#panel .path") == path)
+                self.assertIn(reason, self.text("#unopenable"))
+                self.assertIn("selected", self.row_value(path, "row.className"))
+                self.assertEqual(self.driver.execute_script("return asked"), [])
+        # The folder was not opened: nothing under it is listed.
+        self.assertFalse(self.driver.find_elements(By.CSS_SELECTOR, '#tree .row[data-path^="assets/textures/bad\ufffdfolder/"]'))
+        # Found by a search, a file under it says why it cannot be opened either.
+        self.set_input(self.driver.find_element(By.ID, "filter-name"), "in.png")
+        path = "assets/textures/bad\ufffdfolder/in.png"
+        self.until(lambda: "folder above it" in self.row_value(path, "row.title"))
+        self.driver.execute_script("asked.length = 0")
+        self.click(path)
+        self.until(lambda: "folder above it" in self.text("#unopenable"))
+        self.assertEqual(self.driver.execute_script("return asked"), [])
+
+    def test_the_live_poll_pauses_after_an_error_and_keeps_its_sequence_number(self):
+        self.open_folders("assets/scripts/door.lua")
+        # The next two polls are refused; the ones after reach the server.
+        self.driver.execute_script("""
+            const fetchNow = window.fetch;
+            window.polls = [];
+            window.fetch = (url, options) => {
+              if (!String(url).startsWith('/api/changes')) return fetchNow(url, options);
+              polls.push({url: String(url), at: performance.now()});
+              if (polls.length > 2) return fetchNow(url, options);
+              return Promise.resolve(new Response(JSON.stringify({error: 'refused'}),
+                                                  {status: 400, headers: {'Content-Type': 'application/json'}}));
+            };""")
+        # Ends the poll under way, which was asked before the refusals.
+        self.project.write("assets/scripts/first.lua", "print(1)\n")
+        polls = self.until(lambda: self.driver.execute_script(
+            "return polls.length >= 3 && document.getElementById('live').textContent === 'offline' && polls"))
+        self.assertGreaterEqual(polls[1]["at"] - polls[0]["at"], 1900)
+        self.assertGreaterEqual(polls[2]["at"] - polls[1]["at"], 1900)
+        for poll in polls:
+            self.assertRegex(poll["url"], r"^/api/changes\?since=\d+$")
+        # Back with the server, the page shows what changes on disk again.
+        self.project.write("assets/scripts/second.lua", "print(2)\n")
+        self.until(lambda: self.row_value("assets/scripts/second.lua", "row.dataset.kind") == "Script")
+        self.until(lambda: self.text("#live") == "live")
+
 
 class LargeFolder(Browser):
     COUNT = 10000
@@ -534,6 +596,81 @@ class LargeLevel(Browser):
         text = self.project.read(self.path)
         self.assertIn("\npad0 = 77\n", text)
         self.assertIn("\npad%d = %d\n" % (self.COUNT - 1, self.COUNT - 1), text)
+
+
+class CutDocuments(Browser):
+    """Documents larger than the server shows whole: each view and the form say what they leave out."""
+    level = "assets/levels/lvl_huge.level"
+    table = "assets/loc/xx.loc"
+    bank = "assets/audio/big.bank"
+    ENTITIES, ENTRIES, SOUNDS = 4000, 3000, 6000
+
+    def prepare(self, project):
+        castle = project.read("assets/levels/lvl_castle.level")
+        entities = castle[castle.index("entities = ") + len("entities = "):].strip()
+        project.write(self.level, castle[:castle.index("entities = ")].replace("lvl_castle", "lvl_huge") +
+                      "entities = " + " ".join([entities] * (self.ENTITIES // 2)) + "\ntail = 1 2 3\n")
+        project.write(self.table, 'language = "xx"\nentries = ' +
+                      " ".join('{ key = "k%d" text = "t%d" }' % (i, i) for i in range(self.ENTRIES)) +
+                      '\nafter = "a"\nlast = "b"\n')
+        project.write(self.bank, 'header = { kind = "sound_bank" version = 1 }\nname = "big"\nstreaming = 1\nsounds = ' +
+                      " ".join('"sounds/s%d.wav"' % i for i in range(self.SOUNDS)) + "\ntail = 1\n")
+
+    def left_out(self, css):
+        return self.driver.execute_script(
+            "return [...document.querySelectorAll(arguments[0])].map((n) => n.textContent);", css)
+
+    def test_a_level_cut_short_shows_its_cut_field_read_only_and_saves_a_field_shown_whole(self):
+        before = self.project.read(self.level)
+        self.open_folders(self.level)
+        self.click(self.level)
+        form = '#prop-form .prop[data-field="%s"]'
+        self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, form % "entities[0]/position"), 60)
+        self.assertTrue(self.driver.find_element(By.ID, "tree-truncated").is_displayed())
+        self.assertTrue(self.driver.find_element(By.ID, "prop-truncated").is_displayed())
+        # The entities are cut: after the last one shown their field says what it lacks, and
+        # cannot be edited.
+        cut = self.driver.execute_script("""
+            const row = document.querySelector(arguments[0]);
+            const sets = [...document.querySelectorAll('#prop-form fieldset')]
+              .filter((set) => set.querySelector('legend').textContent.startsWith('entities ['));
+            return {readOnly: row.classList.contains('read-only'), note: row.querySelector('.left-out').textContent,
+                    editable: row.querySelectorAll('input:not([readonly]), button').length, shown: sets.length,
+                    afterLast: row.previousElementSibling === sets[sets.length - 1]};""",
+            form % "entities")
+        self.assertTrue(cut["readOnly"])
+        self.assertEqual(cut["editable"], 0)
+        self.assertTrue(cut["afterLast"])
+        left = self.ENTITIES - cut["shown"]
+        self.assertEqual(cut["note"], "%d more values not shown" % left)
+        # The field after them is left out of the form and of the tree, and said to be.
+        self.assertFalse(self.driver.find_elements(By.CSS_SELECTOR, form % "tail"))
+        self.assertEqual(self.left_out("#prop-form .prop-fields > p .left-out"), ["1 more field not shown"])
+        self.assertEqual(self.left_out("#snk-tree > .field > .left-out"),
+                         ["%d more values not shown" % left, "1 more field not shown"])
+        self.set_input(self.field("sky"), "skies/night.sky")
+        self.driver.find_element(By.ID, "save-btn").click()
+        self.until(lambda: self.driver.find_element(By.ID, "notice").text == "Saved.", 60)
+        self.assertEqual(self.project.read(self.level), before.replace("skies/dusk.sky", "skies/night.sky"))
+
+    def test_a_table_and_a_list_cut_short_say_what_they_leave_out(self):
+        self.select(self.table)
+        self.until(lambda: self.driver.find_element(By.ID, "view-truncated"))
+        shown = self.driver.execute_script(
+            "return document.querySelectorAll('#node-view table[data-field=\"entries\"] tr').length - 1")
+        self.assertGreater(shown, 0)
+        self.assertEqual(self.left_out('#node-view [data-rows-left-out="entries"] .left-out'),
+                         ["%d more rows not shown" % (self.ENTRIES - shown)])
+        self.assertRegex(self.text("#view-fields-left-out"), r"^[12] more fields? not shown$")
+        self.select(self.bank)
+        self.until(lambda: self.driver.find_element(By.ID, "view-truncated"))
+        sounds = self.driver.execute_script("""
+            const item = [...document.querySelectorAll('#node-view .list-view > li')]
+              .find((li) => li.querySelector('strong').textContent === 'sounds');
+            return {shown: item.querySelectorAll('ul.vals > li').length, note: item.querySelector('.left-out').textContent};""")
+        self.assertGreater(sounds["shown"], 0)
+        self.assertEqual(sounds["note"], "%d more values not shown" % (self.SOUNDS - sounds["shown"]))
+        self.assertEqual(self.text("#view-fields-left-out"), "1 more field not shown")
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ const state = {
   writing: 0,            // saves, renames and new documents under way: their answers bring the item
   fieldSetters: new Map(), // a form field's path -> puts values in its inputs (edits kept over a redraw)
   brokenThumbs: new Set(), // path and date of pictures whose thumbnail would not load: drawn with the icon
-  seq: -1,
+  seq: null,            // the last change seen; none until the server has given a number
   sort: 'name',
   sortDown: false,
 };
@@ -86,9 +86,7 @@ async function send(path, body) {
 }
 
 function tokenRefused({status, json}) {
-  if (status !== 403 || !json) return false;
-  return json.token_refused === true || json.ident === 'tools/qvx-ilk/serve/serve_guard.bad_token' ||
-         /X-Qvx-Token/.test(json.error || '');
+  return status === 403 && !!json && json.token_refused === true;
 }
 
 async function renewToken() {
@@ -132,7 +130,7 @@ async function loadProject() {
   if (!ok) return;
   state.project = json;
   state.kinds = json.kinds;
-  if (state.seq < 0) state.seq = json.seq;
+  if (state.seq === null) state.seq = json.seq;
   $('project-root').textContent = json.root;
   drawKinds();
   drawNewMenu();
@@ -210,7 +208,7 @@ function flatten(path, depth, out) {
   if (state.sortDown && state.sort === 'name') names.reverse();
   for (const sub of names) {
     const child = state.folders.get(sub.path);
-    out.push({type: 'folder', depth, path: sub.path, name: sub.name, open: !!(child && child.open)});
+    out.push({type: 'folder', depth, path: sub.path, name: sub.name, open: !!(child && child.open), unopenable: sub.unopenable});
     if (child && child.open) flatten(sub.path, depth + 1, out);
   }
   for (const file of [...folder.files].sort(compareFiles)) out.push({type: 'file', depth, file});
@@ -268,6 +266,18 @@ function rowElement(row) {
   if (row.type === 'error') {
     return el('div', {class: 'row', ...indent}, el('span', {class: 'error', text: row.text}));
   }
+  if (row.type === 'folder' && row.unopenable) {
+    // Its name cannot be sent back to the server: never listed, only explained.
+    return el('div', {class: 'row folder unopenable' + (state.selected === row.path ? ' selected' : ''),
+                      'data-path': row.path, 'data-type': 'folder', role: 'treeitem', title: row.unopenable, ...indent,
+                      onclick: () => showUnopenable(row.name, row.path, row.unopenable)},
+      el('span', {class: 'name'},
+        el('span', {class: 'twist'}),
+        el('img', {class: 'icon', src: '/icons/folder.svg', alt: ''}),
+        el('span', {text: row.name}),
+        el('img', {class: 'flag', src: '/icons/problem.svg', alt: 'cannot be opened'})),
+      el('span', {class: 'kind'}), el('span', {class: 'size'}), el('span', {class: 'date'}));
+  }
   if (row.type === 'folder') {
     return el('div', {class: 'row folder' + (state.selectedFolder === row.path && !state.selected ? ' selected' : ''),
                       'data-path': row.path, 'data-type': 'folder', role: 'treeitem',
@@ -286,7 +296,8 @@ function rowElement(row) {
   const thumbFailed = state.brokenThumbs.has(thumbKey);
   const thumbFlag = () => el('img', {class: 'flag thumb-flag', src: '/icons/problem.svg', alt: 'no thumbnail',
                                      title: 'The picture could not be loaded for its thumbnail.'});
-  const picture = kind && kind.view === 'image' && !thumbFailed
+  // A name the server cannot be asked for has no thumbnail to load.
+  const picture = kind && kind.view === 'image' && !thumbFailed && !file.unopenable
     ? el('img', {class: 'thumb', src: rawUrl(file.path), alt: '', loading: 'lazy',
                  onerror: (e) => {
                    // Over the read limit or unreadable: the kind's icon, and a flag that says why.
@@ -420,19 +431,11 @@ function mayDropEdits(what) {
 }
 
 async function select(path, keepMessage, file) {
+  if (file && file.unopenable) return showUnopenable(file.name, file.path, file.unopenable);
   if (path !== state.selected && !mayDropEdits(`open ${path}`)) return;
   state.selected = path;
   state.selectedFolder = folderOf(path);
   drawRows(true);
-  if (file && file.unopenable) {
-    // Its name cannot be sent back to the server: say why, ask nothing.
-    state.item = null;
-    state.dirty.clear();
-    $('panel').replaceChildren(el('h2', {}, el('img', {src: '/icons/problem.svg', alt: ''}), el('span', {text: file.name})),
-      el('div', {class: 'path', text: file.path}),
-      el('h3', {text: 'Cannot be opened'}), el('p', {class: 'error', id: 'unopenable', text: file.unopenable}));
-    return;
-  }
   const {ok, json} = await api('/api/item' + q({path}));
   if (state.selected !== path) return;
   if (!ok) {
@@ -440,6 +443,21 @@ async function select(path, keepMessage, file) {
     return;
   }
   showItem(json, keepMessage);
+}
+
+// A file or folder whose name is not UTF-8: the server cannot be asked for it by the name it
+// listed, so the panel says why and nothing is requested.
+function showUnopenable(name, path, reason) {
+  if (path !== state.selected && !mayDropEdits(`show ${path}`)) return;
+  state.selected = path;
+  state.selectedFolder = folderOf(path);
+  state.item = null;
+  state.dirty.clear();
+  state.fieldSetters.clear();
+  drawRows(true);
+  $('panel').replaceChildren(el('h2', {}, el('img', {src: '/icons/problem.svg', alt: ''}), el('span', {text: name})),
+    el('div', {class: 'path', text: path}),
+    el('h3', {text: 'Cannot be opened'}), el('p', {class: 'error', id: 'unopenable', text: reason}));
 }
 
 // message shows at the top, or beside the control that brought it (at: 'save' or 'rename'), in view.
@@ -513,18 +531,25 @@ function nodeView(node, file) {
     box.append(code);
     if (node.truncated) box.append(el('p', {class: 'muted', text: `The first ${node.lines.length} of ${node.line_cnt} lines.`}));
   } else if (node.view === 'table') {
-    const pairs = el('table', {class: 'data'}, node.pairs.map((pair) =>
-      el('tr', {}, el('th', {text: pair.name}), el('td', {text: pair.values.join(' ')}))));
-    box.append(pairs);
+    if (node.truncated) box.append(tooLarge('view-truncated'));
+    if (node.pairs.length) {
+      box.append(el('table', {class: 'data'}, node.pairs.map((pair) =>
+        el('tr', {}, el('th', {text: pair.name}),
+          el('td', {}, pair.values.join(' '), pair.values_left_out ? [' ', leftOut(pair.values_left_out, 'value')] : null)))));
+    }
     for (const table of node.tables) {
       box.append(el('div', {class: 'muted', text: table.name}),
         el('table', {class: 'data', 'data-field': table.name},
           el('tr', {}, table.columns.map((c) => el('th', {text: c}))),
           table.rows.map((cells) => el('tr', {}, cells.map((c) => el('td', {text: c}))))));
+      if (table.rows_left_out) box.append(el('p', {class: 'muted', 'data-rows-left-out': table.name},
+                                             leftOut(table.rows_left_out, 'row')));
     }
   } else if (node.view === 'list') {
+    if (node.truncated) box.append(tooLarge('view-truncated'));
     box.append(listItems(node.items));
   }
+  if (node.fields_left_out) box.append(el('p', {class: 'muted', id: 'view-fields-left-out'}, leftOut(node.fields_left_out, 'field')));
   return box;
 }
 
@@ -533,7 +558,8 @@ function listItems(items) {
     el('li', {}, el('strong', {text: item.name}),
       item.values.length === 1 ? ` ${item.values[0]}` : '',
       item.values.length > 1 ? el('ul', {class: 'vals'}, item.values.map((v) => el('li', {text: v}))) : null,
-      item.chunks.map((chunk) => listItems(chunk)))));
+      item.chunks.map((chunk) => listItems(chunk)),
+      item.values_left_out ? [' ', leftOut(item.values_left_out, 'value')] : null)));
 }
 
 function snkTree(chunk, truncated) {
@@ -542,6 +568,8 @@ function snkTree(chunk, truncated) {
     for (const field of c.fields) {
       const line = el('div', {class: 'field'}, el('span', {text: field.name}));
       const onlyChunks = field.chunks.length && !field.ints.length && !field.floats.length && !field.strs.length;
+      // Values of a field of chunks alone that were cut are counted after the chunks shown.
+      const cutAfter = onlyChunks && field.values_left_out;
       const add = (type, values, cls) => {
         if (!values.length) return;
         line.append(' ', el('span', {class: 'type', text: type}));
@@ -550,16 +578,18 @@ function snkTree(chunk, truncated) {
       add('int', field.ints, 'num');
       add('float', field.floats, 'num');
       add('string', field.strs, 'str');
-      if (field.values_left_out) line.append(' ', leftOut(field.values_left_out, 'value'));
+      if (field.values_left_out && !cutAfter) line.append(' ', leftOut(field.values_left_out, 'value'));
       if (!field.ints.length && !field.floats.length && !field.strs.length && !field.chunks.length && !field.values_left_out)
         line.append(el('span', {class: 'type', text: '(no values)'}));
       if (!onlyChunks) into.append(line);
       field.chunks.forEach((sub, i) => {
         const details = el('details', {open: true},
-          el('summary', {text: `${field.name}${field.chunks.length > 1 ? ` [${i}]` : ''} { ${sub.fields.length} fields }`}));
+          el('summary', {text: `${field.name}${field.chunks.length > 1 ? ` [${i}]` : ''} ` +
+                               `{ ${sub.fields.length + (sub.fields_left_out || 0)} fields }`}));
         fieldLines(sub, details);
         into.append(details);
       });
+      if (cutAfter) into.append(el('div', {class: 'field'}, el('span', {text: field.name}), ' ', leftOut(field.values_left_out, 'value')));
     }
     if (c.fields_left_out) into.append(el('div', {class: 'field'}, leftOut(c.fields_left_out, 'field')));
   };
@@ -622,13 +652,16 @@ function propForm(prop) {
   const fieldRows = (chunk, prefix, into) => {
     for (const field of chunk.fields || []) {
       const path = prefix + field.name;
-      if (field.ints.length || field.floats.length || field.strs.length || field.values_left_out || !field.chunks.length)
-        into.append(propRow(field, path));
+      const hasValues = field.ints.length || field.floats.length || field.strs.length;
+      // A field of chunks alone that was cut says so after the last chunk shown, where they stop.
+      const cutAfter = !hasValues && field.chunks.length && field.values_left_out;
+      if ((hasValues || !field.chunks.length) && !cutAfter) into.append(propRow(field, path));
       field.chunks.forEach((sub, i) => {
         const set = el('fieldset', {}, el('legend', {text: field.chunks.length > 1 ? `${field.name} [${i}]` : field.name}));
         fieldRows(sub, `${path}[${i}]/`, set);
         into.append(set);
       });
+      if (cutAfter) into.append(propRow(field, path));
     }
     if (chunk.fields_left_out) into.append(el('p', {class: 'muted'}, leftOut(chunk.fields_left_out, 'field')));
   };
@@ -655,7 +688,8 @@ function propRow(field, path) {
     for (const [kind, values] of [['int', field.ints], ['float', field.floats], ['str', field.strs]])
       for (const v of values) vals.append(el('input', {type: 'text', class: kind, value: String(v), readonly: true,
                                                        'aria-label': `${path} (${kind})`}));
-    vals.append(leftOut(field.values_left_out, 'value'), el('span', {class: 'muted', text: '(too many to edit here)'}));
+    vals.append(leftOut(field.values_left_out, 'value'));
+    if (vals.querySelector('input')) vals.append(el('span', {class: 'muted', text: '(too many to edit here)'}));
     return row;
   }
   const markDirty = () => { state.dirty.add(path); row.classList.add('dirty'); };
@@ -858,6 +892,8 @@ function onChanges(changes, reset) {
       if (change.what === 'deleted') {
         $('panel').replaceChildren(el('p', {class: 'banner bad', id: 'deleted-banner', text: `${change.path} was deleted on disk.`}));
         state.selected = null;
+      } else if ($('unopenable')) {
+        // A name that cannot be opened has nothing to reload.
       } else if (state.dirty.size) {
         if (!$('changed-banner'))
           $('panel').prepend(el('div', {class: 'banner', id: 'changed-banner'},
@@ -875,8 +911,11 @@ function onChanges(changes, reset) {
 async function poll() {
   for (;;) {
     try {
-      const response = await fetch('/api/changes' + q({since: state.seq}));
+      // No since until the server has given a number: it then answers with everything to reload.
+      const response = await fetch('/api/changes' + (state.seq === null ? '' : q({since: state.seq})));
       const json = await response.json();
+      // Any answer but a list of changes is retried after a pause, never at once.
+      if (!response.ok || !Number.isInteger(json.seq)) throw new Error(json.error || `answered ${response.status}`);
       $('live').classList.remove('off');
       $('live').textContent = 'live';
       if (json.seq !== state.seq || json.reset) {
