@@ -147,6 +147,20 @@ class Browser(unittest.TestCase):
         return self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, "#panel .path").text == path and
                           self.driver.find_element(By.ID, "panel"))
 
+    def assert_text_becomes(self, css, check):
+        # A panel's line may still hold the answer to the step before (a rename's notice when
+        # Save is clicked): wait for this step's answer, and fail on the last text seen.
+        seen = [None]
+
+        def attempt():
+            try:
+                seen[0] = self.driver.find_element(By.CSS_SELECTOR, css).text
+            except Exception:  # not there yet
+                return False
+            return check(seen[0])
+        wait_for(attempt, 30)
+        self.assertTrue(check(seen[0] or ""), "%s reads %r" % (css, seen[0]))
+
     def text(self, css):
         return self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, css).text)
 
@@ -304,7 +318,7 @@ class ExampleProject(Browser):
         version = self.driver.find_element(By.CSS_SELECTOR, '#prop-form .prop[data-field="entities[0]/position"] input')
         self.set_input(version, "-7.25")
         self.driver.find_element(By.ID, "save-btn").click()
-        self.assertEqual(self.text("#notice"), "Saved.")
+        self.assert_text_becomes("#notice", lambda t: t == "Saved.")
         # Where Save was clicked, not at the top of the panel out of sight.
         self.until(lambda: self.in_panel_view("#notice"))
         text = self.project.read(path)
@@ -348,7 +362,7 @@ class ExampleProject(Browser):
         self.assertEqual(self.text("#panel .path"), path)
         self.assertEqual(self.field("sky").get_attribute("value"), "skies/mine.sky")
         self.driver.find_element(By.ID, "save-btn").click()
-        self.assertEqual(self.text("#notice"), "Saved.")
+        self.assert_text_becomes("#notice", lambda t: t == "Saved.")
         self.assertIn('sky = "skies/mine.sky"\n', self.project.read(path))
         # With the user's word the other file opens and the edit goes.
         self.set_input(self.field("sky"), "skies/gone.sky")
@@ -363,12 +377,12 @@ class ExampleProject(Browser):
         self.set_input(self.field("spawn"), "1.5")
         self.set_input(self.driver.find_element(By.ID, "rename-input"), "lvl_keep")
         self.driver.find_element(By.ID, "rename-btn").click()
-        self.assertIn('Renamed to "lvl_keep". Your unsaved edits are kept', self.text("#notice"))
+        self.assert_text_becomes("#notice", lambda t: 'Renamed to "lvl_keep". Your unsaved edits are kept' in t)
         self.until(lambda: self.in_panel_view("#notice"))
         self.assertEqual(self.field("spawn").get_attribute("value"), "1.5")
         self.assertIn("spawn = 12.0 0.0 -4.5\n", self.project.read(path))
         self.driver.find_element(By.ID, "save-btn").click()
-        self.assertEqual(self.text("#notice"), "Saved.")
+        self.assert_text_becomes("#notice", lambda t: t == "Saved.")
         text = self.project.read(path)
         self.assertIn("spawn = 1.5 0.0 -4.5\n", text)
         self.assertIn('name = "lvl_keep"', text)
@@ -412,7 +426,7 @@ class ExampleProject(Browser):
         self.select(path)
         self.set_input(self.driver.find_element(By.ID, "rename-input"), "en_GB")
         self.driver.find_element(By.ID, "rename-btn").click()
-        self.assertEqual(self.text("#notice"), 'Renamed to "en_GB".')
+        self.assert_text_becomes("#notice", lambda t: t == 'Renamed to "en_GB".')
         text = self.project.read(path)
         self.assertIn('language = "en_GB"', text)
         self.assertIn("entries = {", text)
