@@ -415,13 +415,6 @@ function markViews() {
 
 // ---- the selected file: its node and its property editor ----
 
-// Rows out of sight get their real height only when laid out (content-visibility): scroll again
-// once they have it.
-function inView(node) {
-  node.scrollIntoView({block: 'nearest'});
-  requestAnimationFrame(() => setTimeout(() => node.scrollIntoView({block: 'nearest'})));
-}
-
 // Whether the form's unsaved edits may go: none, or the user says so.
 function mayDropEdits(what) {
   if (!state.dirty.size || !state.item) return true;
@@ -499,7 +492,7 @@ function showItem(item, message, at) {
     const place = at === 'rename' ? $('rename-error') : $('save-error');
     if (place) place.after(notice);
     else panel.prepend(notice);
-    inView(notice);
+    notice.scrollIntoView({block: 'nearest'});
   }
 }
 
@@ -780,7 +773,7 @@ async function save(force) {
   }
   if (json.kind_guard && confirm(`${json.error}\n\nSave anyway?`)) return save(true);
   showSaveError(json, 'save-error');
-  inView($('save-error'));
+  $('save-error').scrollIntoView({block: 'nearest'});
 }
 
 async function rename(name, force) {
@@ -801,7 +794,7 @@ async function rename(name, force) {
   }
   if (json.kind_guard && confirm(`${json.error}\n\nRename anyway?`)) return rename(name, true);
   showSaveError(json, 'rename-error');
-  inView($('rename-error'));
+  $('rename-error').scrollIntoView({block: 'nearest'});
 }
 
 // ---- new documents ----
