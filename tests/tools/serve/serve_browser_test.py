@@ -40,9 +40,10 @@ def start_browser(profile):
     chromium, driver = find_browser()
     options = Options()
     options.binary_location = chromium
-    for arg in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--window-size=1400,900",
-                "--user-data-dir=" + profile]:
+    # WebGL in software, asked for by name: the automatic fallback to it is going away.
+    for arg in ["--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-quic",
+                "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--window-size=1400,900", "--user-data-dir=" + profile]:
         options.add_argument(arg)
     # Chromium's sandbox cannot start as root (CI runs as root); users' runs keep it.
     if hasattr(os, "geteuid") and os.geteuid() == 0:
@@ -80,13 +81,15 @@ class Browser(unittest.TestCase):
         cls.driver.quit()
 
     def setUp(self):
-        self.served = ServedProject(QVX_ILK, EXAMPLE, edit_config=self.edit_config)
+        # The test's own files are made before the server starts: news of them from the watcher
+        # arriving after the page opened would redraw what the test reads.
+        self.served = ServedProject(QVX_ILK, EXAMPLE, edit_config=self.edit_config,
+                                    prepare=lambda root: self.prepare(self.served))
         self.project = self.served.__enter__()
         # Cleanups run even when the rest of setUp fails, so that no server outlives its test.
         self.addCleanup(self.served.__exit__, None, None, None)
         self.addCleanup(lambda: self.driver.save_screenshot(
             os.path.join(OUT_DIR, "serve_%s.png" % self._testMethodName[5:])))
-        self.prepare(self.project)
         self.open_page()
 
     def prepare(self, project):
@@ -442,7 +445,7 @@ class ExampleProject(Browser):
         self.driver.find_element(By.ID, "dialog-ok").click()
         path = "assets/levels/lvl_harbour.level"
         self.until(lambda: "selected" in (self.row_value(path, "row.className") or ""))
-        self.assertEqual(self.text("#panel .path"), path)
+        self.until(lambda: self.text("#panel .path") == path)
         self.assertEqual(self.driver.find_element(By.ID, "rename-input").get_attribute("value"), "lvl_harbour")
         self.assertIn('name = "lvl_harbour"', self.project.read(path))
         self.until(lambda: self.row_value(path, "row.dataset.kind") == "Level")
@@ -491,12 +494,43 @@ class ExampleProject(Browser):
         self.click("assets/levels/lvl_broken.level")
         self.assertRegex(self.text("#problem"), r"lvl_broken\.level:\d+:\d+: error: ")
 
-    @unittest.skipUnless(sys.platform.startswith("linux"), "other systems refuse or re-encode a name that is not UTF-8")
-    def test_a_name_that_is_not_utf8_is_flagged_and_explained_without_asking_the_server(self):
-        folder = self.project.path("assets/textures").encode()
+    def test_the_live_poll_pauses_after_an_error_and_keeps_its_sequence_number(self):
+        self.open_folders("assets/scripts/door.lua")
+        # The next two polls are refused; the ones after reach the server.
+        self.driver.execute_script("""
+            const fetchNow = window.fetch;
+            window.polls = [];
+            window.fetch = (url, options) => {
+              if (!String(url).startsWith('/api/changes')) return fetchNow(url, options);
+              polls.push({url: String(url), at: performance.now(), live: document.getElementById('live').textContent});
+              if (polls.length > 2) return fetchNow(url, options);
+              return Promise.resolve(new Response(JSON.stringify({error: 'refused'}),
+                                                  {status: 400, headers: {'Content-Type': 'application/json'}}));
+            };""")
+        # Ends the poll under way, which was asked before the refusals.
+        self.project.write("assets/scripts/first.lua", "print(1)\n")
+        polls = self.until(lambda: self.driver.execute_script("return polls.length >= 3 && polls"))
+        # Each refusal is shown, and the next poll waits.
+        self.assertEqual([poll["live"] for poll in polls[1:3]], ["offline", "offline"])
+        self.assertGreaterEqual(polls[1]["at"] - polls[0]["at"], 1900)
+        self.assertGreaterEqual(polls[2]["at"] - polls[1]["at"], 1900)
+        for poll in polls:
+            self.assertRegex(poll["url"], r"^/api/changes\?since=\d+$")
+        # Back with the server, the page shows what changes on disk again.
+        self.project.write("assets/scripts/second.lua", "print(2)\n")
+        self.until(lambda: self.row_value("assets/scripts/second.lua", "row.dataset.kind") == "Script")
+        self.until(lambda: self.text("#live") == "live")
+
+
+@unittest.skipUnless(sys.platform.startswith("linux"), "other systems refuse or re-encode a name that is not UTF-8")
+class UnopenableNames(Browser):
+    def prepare(self, project):
+        folder = project.path("assets/textures").encode()
         shutil.copy(os.path.join(folder, b"brick.png"), os.path.join(folder, b"bad\xffname.png"))
         os.makedirs(os.path.join(folder, b"bad\xfefolder"))
         shutil.copy(os.path.join(folder, b"brick.png"), os.path.join(folder, b"bad\xfefolder", b"in.png"))
+
+    def test_a_name_that_is_not_utf8_is_flagged_and_explained_without_asking_the_server(self):
         self.open_folders("assets/textures/brick.png")
         # Every request of the page from here on, but the poll of changes.
         self.driver.execute_script("""
@@ -527,39 +561,12 @@ class ExampleProject(Browser):
         self.until(lambda: "folder above it" in self.text("#unopenable"))
         self.assertEqual(self.driver.execute_script("return asked"), [])
 
-    def test_the_live_poll_pauses_after_an_error_and_keeps_its_sequence_number(self):
-        self.open_folders("assets/scripts/door.lua")
-        # The next two polls are refused; the ones after reach the server.
-        self.driver.execute_script("""
-            const fetchNow = window.fetch;
-            window.polls = [];
-            window.fetch = (url, options) => {
-              if (!String(url).startsWith('/api/changes')) return fetchNow(url, options);
-              polls.push({url: String(url), at: performance.now()});
-              if (polls.length > 2) return fetchNow(url, options);
-              return Promise.resolve(new Response(JSON.stringify({error: 'refused'}),
-                                                  {status: 400, headers: {'Content-Type': 'application/json'}}));
-            };""")
-        # Ends the poll under way, which was asked before the refusals.
-        self.project.write("assets/scripts/first.lua", "print(1)\n")
-        polls = self.until(lambda: self.driver.execute_script(
-            "return polls.length >= 3 && document.getElementById('live').textContent === 'offline' && polls"))
-        self.assertGreaterEqual(polls[1]["at"] - polls[0]["at"], 1900)
-        self.assertGreaterEqual(polls[2]["at"] - polls[1]["at"], 1900)
-        for poll in polls:
-            self.assertRegex(poll["url"], r"^/api/changes\?since=\d+$")
-        # Back with the server, the page shows what changes on disk again.
-        self.project.write("assets/scripts/second.lua", "print(2)\n")
-        self.until(lambda: self.row_value("assets/scripts/second.lua", "row.dataset.kind") == "Script")
-        self.until(lambda: self.text("#live") == "live")
-
 
 class LargeFolder(Browser):
     COUNT = 10000
     bulk = "assets/bulk/textures"
 
     def prepare(self, project):
-        # Made while the page is open: the folder appears as any folder made on disk does.
         folder = project.path(self.bulk)
         os.makedirs(folder)
         with open(project.path("assets/textures/brick.png"), "rb") as f:
@@ -594,7 +601,7 @@ class LargeLevel(Browser):
         project.write(self.path, project.read("assets/levels/lvl_castle.level") +
                       "".join("pad%d = %d\n" % (i, i) for i in range(self.COUNT)))
 
-    def test_a_level_of_twenty_thousand_fields_opens_with_its_form_and_saves(self):
+    def open_form(self):
         self.open_folders(self.path)
         self.click(self.path)
         # Generous: only a failure waits that long. The server may cut a document this large short,
@@ -604,12 +611,34 @@ class LargeLevel(Browser):
             return form && !!form.querySelector('.prop[data-field="pad0"]') &&
                    (!!form.querySelector('.prop[data-field="pad%d"]') || !!document.getElementById('prop-truncated'));"""
                                                       % (self.COUNT - 1)), 120)
+
+    def test_a_level_of_twenty_thousand_fields_opens_with_its_form_and_saves(self):
+        self.open_form()
         self.set_input(self.field("pad0"), "77")
         self.driver.find_element(By.ID, "save-btn").click()
         self.until(lambda: self.driver.find_element(By.ID, "notice").text.startswith("Saved."), 120)
         text = self.project.read(self.path)
         self.assertIn("\npad0 = 77\n", text)
         self.assertIn("\npad%d = %d\n" % (self.COUNT - 1, self.COUNT - 1), text)
+
+    def test_a_field_scrolled_into_view_stays_where_it_was_put(self):
+        self.open_form()
+        # As a click puts its target at the panel's bottom edge: where the field is over the frames
+        # that follow, while the rows that came into view with it are laid out. A field that moves
+        # slides away from the pointer aimed at it.
+        for name in ["pad0", "pad1000"]:
+            with self.subTest(field=name):
+                tops = self.driver.execute_async_script("""
+                    const done = arguments[arguments.length - 1];
+                    const row = document.querySelector(arguments[0]);
+                    row.scrollIntoView({block: 'end'});
+                    const tops = [row.getBoundingClientRect().top];
+                    const frame = () => {
+                      tops.push(row.getBoundingClientRect().top);
+                      if (tops.length < 10) requestAnimationFrame(frame); else done(tops);
+                    };
+                    requestAnimationFrame(frame);""", '#prop-form .prop[data-field="%s"]' % name)
+                self.assertEqual(max(tops) - min(tops), 0, tops)
 
 
 class CutDocuments(Browser):
