@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #if defined(_WIN32)
 #  include <windows.h>
 #else
+#  include <fcntl.h>
 #  include <sys/stat.h>
 #  include <sys/xattr.h>
 #  include <unistd.h>
@@ -159,6 +161,22 @@ TEST_F(SaveTest, EveryRefusalKeepsTheOldFileByteForByteAndNamesWhatLiftsIt) {
       {"removed by another program", nothing, none, false,
        [](const std::string &path) { fs::remove(fs::u8path(path)); }, "util/stream/util_file.changed",
        "was removed by another program"},
+      // Two saves within one second: only the nanoseconds of the time tell them apart.
+      {"changed by another program in place, same size, same second", nothing, none, false,
+       [](const std::string &path) {
+         struct stat before;
+         ASSERT_EQ(stat(path.c_str(), &before), 0);
+         qvx_test::WriteFile(path, "desc = \"new\"\n");
+         struct timespec times[2] = {before.st_atim, before.st_mtim};
+         times[1].tv_nsec = (before.st_mtim.tv_nsec + 1) % 1000000000;
+         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         struct stat after;
+         ASSERT_EQ(stat(path.c_str(), &after), 0);
+         ASSERT_EQ(after.st_size, before.st_size);
+         ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+         ASSERT_EQ(after.st_mtim.tv_nsec, times[1].tv_nsec) << "the file system keeps no nanoseconds";
+       },
+       "util/stream/util_file.changed", "was changed by another program since it was read"},
 #endif
       {"read-only", readOnly, none, false, nullptr, "util/stream/util_file.read_only",
        "is read-only (its mode gives no write permission); nothing was written. Give --write-read-only."},
@@ -306,6 +324,45 @@ TEST_F(SaveTest, TheNewFileKeepsTheOldOnesModeOwnerGroupAndExtendedAttributes) {
   EXPECT_EQ(Reports(), "");
   if (!asRoot) GTEST_SKIP() << "owner and group: only root can give a file another owner; mode checked";
   if (!hasXattrs) GTEST_SKIP() << "this file system takes no user extended attributes; mode, owner, group checked";
+}
+
+std::string Octal(mode_t mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0%o", static_cast<unsigned>(mode));
+  return text;
+}
+
+// The umask is for new files: a replacement has exactly the old file's bits, also those that the
+// umask would clear.
+TEST_F(SaveTest, TheNewFileKeepsTheOldOnesModeWhateverTheUmask) {
+  const struct {
+    mode_t mode;  // of the old file; 0 for none
+    mode_t umask;
+    mode_t after;
+  } cases[] = {
+      {0664, 022, 0664}, {0666, 022, 0666}, {0600, 022, 0600}, {0640, 022, 0640},
+      {0755, 022, 0755}, {0644, 077, 0644}, {0662, 027, 0662},
+      // A file that was not there takes the umask.
+      {0, 027, 0640},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE("mode " + Octal(c.mode) + ", umask " + Octal(c.umask));
+    const std::string path = m_dir.Path("doc.snk");
+    fs::remove(fs::u8path(path));
+    if (c.mode) {
+      ASSERT_TRUE(qvx_test::WriteFile(path, kOld));
+      ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    }
+    const mode_t was = umask(c.umask);
+    const bool saved = Save(path, "new");
+    umask(was);
+    ASSERT_TRUE(saved) << Reports();
+    EXPECT_EQ(qvx_test::ReadFile(path), "new");
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(Octal(info.st_mode & 07777), Octal(c.after));
+  }
+  EXPECT_EQ(Reports(), "");
 }
 #endif
 
