@@ -56,6 +56,15 @@ TEST(QvxIlkOutput, PathsAreQuotedInTextAndRecoverableInJson) {
       {"back\\slash.txt", "\"back\\\\slash.txt\""},
       {"bad\xFF.txt", "\"bad\\377.txt\""},
       {"bell\a.txt", "\"bell\\a.txt\""},
+      // The edges of UTF-8: what it encodes stays, what it forbids is escaped byte by byte.
+      {"top\xF4\x8F\xBF\xBF.txt", "top\xF4\x8F\xBF\xBF.txt"},
+      {"before\xED\x9F\xBF.txt", "before\xED\x9F\xBF.txt"},
+      {"surrogate\xED\xA0\x80.txt", "\"surrogate\\355\\240\\200.txt\""},
+      {"surrogate\xED\xBF\xBF.txt", "\"surrogate\\355\\277\\277.txt\""},
+      {"overlong\xC0\xAF.txt", "\"overlong\\300\\257.txt\""},
+      {"overlong\xE0\x80\xAF.txt", "\"overlong\\340\\200\\257.txt\""},
+      {"past\xF4\x90\x80\x80.txt", "\"past\\364\\220\\200\\200.txt\""},
+      {"cut\xE2\x82.txt", "\"cut\\342\\202.txt\""},
   };
   for (const auto &c : cases) ASSERT_TRUE(qvx_test::WriteFile(dir.Path(c.name), "x\n")) << c.text;
   const std::vector<std::string> base = {"--config", kExampleCfg, "--root", dir.Path()};
@@ -66,7 +75,11 @@ TEST(QvxIlkOutput, PathsAreQuotedInTextAndRecoverableInJson) {
     EXPECT_EQ(text.out, c.text + "\t-\n") << c.text;
 
     args.insert(args.begin(), "--jsonl");
-    const nlohmann::json object = nlohmann::json::parse(RunIlk(args, dir.Path()).out);
+    const std::string line = RunIlk(args, dir.Path()).out;
+    // The parser takes only valid UTF-8.
+    const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+    EXPECT_FALSE(object.is_discarded()) << c.text << ": " << line;
+    if (object.is_discarded()) continue;
     const std::string recovered = object.contains("path_base64") ? FromBase64(object["path_base64"]) : std::string(object["path"]);
     EXPECT_EQ(recovered, c.name) << object;
     if (c.name == "bad\xFF.txt") {
