@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -59,17 +60,23 @@ TEST(QvxIlkWalk, IgnoreRulesAgreeWithGit) {
   const std::string tree = dir.Path("tree");
   const char *const folders[] = {"",         "src",   "src/lib", "src/lib/deep", "src/cache", "build", "build/out",
                                  "docs",     "docs/api", "docs/api/v1", "cache", "logs", "keep", "keep/sub",
-                                 "a",        "a/b",   "a/b/c",   "a/x/y/c",      "x y",     "weird[1]"};
+                                 "a",        "a/b",   "a/b/c",   "a/x/y/c",      "x y",     "weird[1]",
+                                 // A folder-only rule of the root's file at depth, and an anchored
+                                 // one of src's below a folder of another name.
+                                 "src/build", "src/cache/lib/deep"};
+  // "build": a plain file that a folder-only rule does not take.
   const char *const files[] = {"main.c",  "main.o",   "lib.a",   "notes.txt", "debug.log", "keep.log", "README.md",
                                "thumb.png", "data.bin", "draft~", "#tmp#",     "!bang",     "space ",   "Makefile",
-                               "out.pdf", ".DS_Store", ".env",   "x1.tmp",    "m2.tmp",    "a.TXT",    "c"};
+                               "out.pdf", ".DS_Store", ".env",   "x1.tmp",    "m2.tmp",    "a.TXT",    "c",
+                               "build"};
+  const std::set<std::string> folderSet(std::begin(folders), std::end(folders));
   std::vector<std::string> all;
   int serial = 0;
   for (const char *folder : folders)
     for (const char *file : files)
       if (++serial % 3 != 0) {
         const std::string rel = std::string(folder).empty() ? file : std::string(folder) + "/" + file;
-        if (rel == "a/b/c") continue;  // a folder there
+        if (folderSet.count(rel)) continue;  // a folder there
         Put(tree + "/" + rel);
         all.push_back(rel);
       }
@@ -107,7 +114,11 @@ TEST(QvxIlkWalk, IgnoreRulesAgreeWithGit) {
   const std::string cfg = WalkCfg(dir);
   const IlkResult result = RunIlk({"--config", cfg, "--root", tree, "detect", "--hidden", tree});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(Walked(result, tree + "/"), expected);
+  const std::set<std::string> walked = Walked(result, tree + "/");
+  std::vector<std::string> differ;
+  std::set_symmetric_difference(walked.begin(), walked.end(), expected.begin(), expected.end(),
+                                std::back_inserter(differ));
+  EXPECT_EQ(walked, expected) << "walked or ignored against git's answer: " << testing::PrintToString(differ);
 
   // Without the rules, everything but the repository itself.
   const IlkResult all_ = RunIlk({"--config", cfg, "--root", tree, "detect", "--hidden", "--no-ignore", tree});
