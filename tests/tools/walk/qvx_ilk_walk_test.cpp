@@ -243,15 +243,31 @@ TEST(QvxIlkWalk, PathsComeFromAListOrTheStandardInput) {
   const std::string tree = dir.Path("tree");
   for (const char *file : {"a.png", "b.png", "sub/c.png"}) Put(tree + "/" + file);
   const std::string cfg = WalkCfg(dir);
-  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("list"), "a.png\r\n\nsub\n"));
+  std::string lines = "a.png\r\n\nsub\n", shown = "a.png\t-\nsub/c.png\t-\n";
+#if !defined(_WIN32)
+  // The line's end goes, with a CR before it; a blank before that is the name's.
+  Put(tree + "/space ");
+  lines += "space \n";
+  shown += "space \t-\n";
+#endif
+  ASSERT_TRUE(qvx_test::WriteFile(dir.Path("list"), lines));
   const IlkResult fromFile = RunIlk({"--config", cfg, "--root", tree, "detect", "--files-from", dir.Path("list")}, tree);
-  EXPECT_EQ(fromFile.out, "a.png\t-\nsub/c.png\t-\n") << fromFile.err;
+  EXPECT_EQ(fromFile.out, shown) << fromFile.err;
 
   RunOptions options;
   options.cwd = tree;
-  options.input = std::string("b.png\0sub/c.png\0", 16);
+  std::string list("b.png\0sub/c.png\0", 16), printed("b.png\0-\0sub/c.png\0-\0", 20);
+#if !defined(_WIN32)
+  // A zero byte is the only end in such a list: whatever else a name ends with is the name's.
+  for (const std::string name : {"cr\r", "lf\n", "space ", "tab\t"}) {
+    Put(tree + "/" + name);
+    list += name + '\0';
+    printed += name + '\0' + "-" + '\0';
+  }
+#endif
+  options.input = list;
   const IlkResult nul = RunIlk({"--config", cfg, "--root", tree, "detect", "--files-from", "-", "-0"}, options);
-  EXPECT_EQ(nul.out, std::string("b.png\0-\0sub/c.png\0-\0", 20)) << nul.err;
+  EXPECT_EQ(nul.out, printed) << nul.err;
 
   const IlkResult missing = RunIlk({"--config", cfg, "--root", tree, "detect", "--files-from", dir.Path("none")}, tree);
   EXPECT_EQ(missing.status, 1);
