@@ -120,12 +120,18 @@ class Safety(unittest.TestCase):
                 "edits": [{"field": "sky", "strs": ["skies/pwned.sky"]}]}
         before = self.project.read(LEVEL)
         own = "http://" + self.project.host
+        port = self.project.port
         cases = [
             ({"X-Qvx-Token": None}, 403, "serve_guard.bad_token"),
             ({"X-Qvx-Token": "0" * 32}, 403, "serve_guard.bad_token"),
             ({"X-Qvx-Token": self.client.token[:-1]}, 403, "serve_guard.bad_token"),
             ({"Origin": "http://evil.example"}, 403, "serve_guard.foreign_origin"),
             ({"Origin": "null"}, 403, "serve_guard.foreign_origin"),
+            # Another server on this machine is another origin: the port and the scheme count.
+            ({"Origin": "http://127.0.0.1:%d" % (port + 1)}, 403, "serve_guard.foreign_origin"),
+            ({"Origin": "http://127.0.0.1"}, 403, "serve_guard.foreign_origin"),
+            ({"Origin": "https://" + self.project.host}, 403, "serve_guard.foreign_origin"),
+            ({"Origin": "http://evil.example:%d" % port}, 403, "serve_guard.foreign_origin"),
             ({"Origin": own, "Sec-Fetch-Site": "cross-site"}, 403, "serve_guard.cross_site"),
             ({"Content-Type": "text/plain"}, 415, "serve_guard.not_json"),
             ({"Content-Type": "application/x-www-form-urlencoded"}, 415, "serve_guard.not_json"),
