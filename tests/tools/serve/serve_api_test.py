@@ -86,6 +86,13 @@ class Safety(unittest.TestCase):
             f.write("secret\n")
         os.symlink(os.path.join(cls.outside, "secret.txt"), cls.project.path("assets/docs/leak.txt"))
         os.symlink(cls.outside, cls.project.path("assets/outside"))
+        # Next to the root, a folder whose name starts with the root's: outside all the same.
+        cls.sibling = cls.project.root + "-secret"
+        os.makedirs(cls.sibling)
+        with open(os.path.join(cls.sibling, "sibling_secret.txt"), "w") as f:
+            f.write("secret\n")
+        os.symlink("../../project-secret", cls.project.path("assets/sibling"))
+        os.symlink("../../../project-secret/sibling_secret.txt", cls.project.path("assets/docs/sibling.txt"))
         os.makedirs(cls.project.path(".git"))
         with open(cls.project.path(".git/config"), "w") as f:
             f.write("[core]\n")
@@ -159,7 +166,8 @@ class Safety(unittest.TestCase):
             ("assets\\levels\\lvl_castle.level", 400), ("assets//levels/lvl_castle.level", 400),
             ("./assets/levels/lvl_castle.level", 400), ("assets/levels/lvl_castle.level%00.png", 400),
             ("%2e%2e/%2e%2e/etc/passwd", 400), ("assets/docs/leak.txt", 403), ("assets/outside/secret.txt", 403),
-            (".git/config", 403), ("assets/nonesuch.level", 404),
+            (".git/config", 403), ("assets/nonesuch.level", 404), ("../project-secret/sibling_secret.txt", 400),
+            ("assets/docs/sibling.txt", 403), ("assets/sibling/sibling_secret.txt", 403),
         ]
         for path, status in cases:
             for route in ["item", "raw"]:
@@ -168,15 +176,26 @@ class Safety(unittest.TestCase):
                     self.assertEqual(code, status, text)
                     # The answer is the refusal, never the file.
                     self.assertTrue(json.loads(text)["error"], text)
-        for path, status in [("..", 400), ("assets/outside", 403), ("/", 400), (".git", 403), ("assets/levels/lvl_castle.level", 404)]:
+        for path, status in [("..", 400), ("assets/outside", 403), ("/", 400), (".git", 403), ("assets/levels/lvl_castle.level", 404),
+                             ("assets/sibling", 403)]:
             with self.subTest(folder=path):
                 self.assertEqual(self.client.get("/api/folder?path=" + path)[0], status)
         # A save or a new file through a link that leads out is refused, and nothing is written there.
-        code, _, text = self.client.post("/api/new", {"kind": 2, "folder": "assets/outside", "file": "x.lua"})
-        self.assertEqual(code, 403, text)
+        for folder in ["assets/outside", "assets/sibling"]:
+            with self.subTest(new_in=folder):
+                code, _, text = self.client.post("/api/new", {"kind": 2, "folder": folder, "file": "x.lua"})
+                self.assertEqual(code, 403, text)
         code, _, text = self.client.post("/api/new", {"kind": 2, "folder": "assets", "file": "../x.lua"})
         self.assertEqual(code, 400, text)
+        for target, body in [("/api/save", {"edits": [{"field": "sky", "strs": ["x"]}]}), ("/api/rename", {"name": "x"})]:
+            for path in ["assets/docs/sibling.txt", "assets/sibling/sibling_secret.txt"]:
+                with self.subTest(target=target, path=path):
+                    code, _, text = self.client.post(target, dict(body, path=path, version="0-0.0-0-0"))
+                    self.assertEqual(code, 403, text)
         self.assertEqual(sorted(os.listdir(self.outside)), ["secret.txt"])
+        self.assertEqual(sorted(os.listdir(self.sibling)), ["sibling_secret.txt"])
+        with open(os.path.join(self.sibling, "sibling_secret.txt")) as f:
+            self.assertEqual(f.read(), "secret\n")
         self.assertIn("serve_api.refused", self.project.log())
 
     def test_links_that_lead_out_of_the_root_are_neither_listed_nor_found(self):
@@ -189,10 +208,14 @@ class Safety(unittest.TestCase):
         self.assertNotIn("passwd.level", files)
         # A link that stays inside the root is a file of the project like any other.
         self.assertIn("brick_link.png", files)
-        self.assertNotIn("outside", [folder["name"] for folder in self.get_json("/api/folder?path=assets")["folders"]])
-        self.assertNotIn("leak.txt", [file["name"] for file in self.get_json("/api/folder?path=assets/docs")["files"]])
+        folders = [folder["name"] for folder in self.get_json("/api/folder?path=assets")["folders"]]
+        self.assertNotIn("outside", folders)
+        self.assertNotIn("sibling", folders)
+        docs = [file["name"] for file in self.get_json("/api/folder?path=assets/docs")["files"]]
+        self.assertNotIn("leak.txt", docs)
+        self.assertNotIn("sibling.txt", docs)
         self.assertTrue(wait_for(lambda: self.get_json("/api/project")["scan"]["done"]))
-        for name in ["passwd", "leak", "secret"]:
+        for name in ["passwd", "leak", "secret", "sibling"]:
             self.assertEqual(self.get_json("/api/search?name=" + name)["total"], 0, name)
         self.assertEqual(self.get_json("/api/search?name=brick_link")["total"], 1)
 
