@@ -325,11 +325,19 @@ class Safety(unittest.TestCase):
         self.assertEqual(code, 422, text)
         self.assertIn("util_file.read_only", " ".join(json.loads(text)["reports"]))
         self.assertEqual(self.project.read(path), before)
-        # A version the server never handed out is no version at all.
-        code, _, text = self.client.post("/api/save", {
-            "path": path, "version": item["version"] + "0", "edits": [{"field": "sky", "strs": ["skies/x.sky"]}]})
-        self.assertEqual(code, 409, text)
-        self.assertEqual(self.project.read(path), before)
+        # A version the server never handed out is no version at all, and a request that names none
+        # (or one that is not a string) matches no file.
+        absent = object()
+        for version in [item["version"] + "0", absent, "", "abc", " " + item["version"], None, 0, [item["version"]]]:
+            for target, body in [("/api/save", {"edits": [{"field": "sky", "strs": ["skies/x.sky"]}]}),
+                                 ("/api/rename", {"name": "lvl_x"})]:
+                with self.subTest(version="absent" if version is absent else version, target=target):
+                    body = dict(body, path=path)
+                    if version is not absent:
+                        body["version"] = version
+                    code, _, text = self.client.post(target, body)
+                    self.assertEqual(code, 409, text)
+                    self.assertEqual(self.project.read(path), before)
 
     def test_a_new_document_never_replaces_a_file(self):
         before = self.project.read(LEVEL)
