@@ -23,6 +23,17 @@ QVX_ILK, EXAMPLE = sys.argv[1], sys.argv[2]
 LEVEL = "assets/levels/lvl_castle.level"
 
 
+def foreign_hosts(port):
+    """Host headers that are no address of the server on port, whatever it is bound to: a name
+    (a page that rebinds its own name to this machine sends it), another port, none."""
+    return ["evil.example:%d" % port, "evil.example", "localhost.evil.example:%d" % port,
+            "127.0.0.1:%d" % (port + 1), "localhost:%d" % (port + 1), "127.0.0.1", "localhost", ""]
+
+
+def own_hosts(port):
+    return ["127.0.0.1:%d" % port, "localhost:%d" % port]
+
+
 class Client:
     def __init__(self, project):
         self.project = project
@@ -111,14 +122,15 @@ class Safety(unittest.TestCase):
 
     def test_a_page_that_rebinds_its_name_to_this_machine_is_refused(self):
         port = self.project.port
-        for host in ["evil.example:%d" % port, "evil.example", "localhost.evil.example:%d" % port,
-                     "127.0.0.1:%d" % (port + 1), "10.1.2.3:%d" % port, ""]:
+        # Bound to one address, another IP of this machine is not the address served.
+        for host in foreign_hosts(port) + ["10.1.2.3:%d" % port]:
             for target in ["/", "/api/project", "/api/raw?path=" + LEVEL]:
-                self.assertRefused(self.client.request("GET", target, headers={"Host": host}), 403,
-                                   "serve_guard.bad_host")
+                with self.subTest(host=host, target=target):
+                    self.assertRefused(self.client.request("GET", target, headers={"Host": host}), 403,
+                                       "serve_guard.bad_host")
         self.assertRefused(self.client.request("GET", "/api/project", headers={"Host": None}), 403,
                            "serve_guard.bad_host")
-        for host in ["127.0.0.1:%d" % port, "localhost:%d" % port]:
+        for host in own_hosts(port):
             self.assertEqual(self.client.request("GET", "/api/project", headers={"Host": host})[0], 200, host)
 
     def test_state_changes_need_the_token_and_the_servers_own_origin(self):
@@ -521,6 +533,30 @@ class Bind(unittest.TestCase):
                                  "example.invalid", "--port", "0"], capture_output=True, text=True, timeout=30)
         self.assertEqual(result.returncode, 1)
         self.assertIn("cli_serve.cannot_listen", result.stderr)
+
+    def test_bound_to_every_address_the_host_must_still_be_an_address_of_this_server(self):
+        # Requests go to 127.0.0.1 only; what is tried is the Host header they carry.
+        with ServedProject(QVX_ILK, EXAMPLE, serve_args=["--bind", "0.0.0.0"]) as project:
+            with open("/proc/net/tcp") as f:
+                listening = [line.split()[1] for line in f.readlines()[1:] if line.split()[3] == "0A"]
+            self.assertIn("00000000:%04X" % project.port, listening)
+            client = Client(project)
+            port = project.port
+            for host in foreign_hosts(port):
+                for target in ["/", "/api/project", "/api/raw?path=" + LEVEL]:
+                    with self.subTest(host=host, target=target):
+                        code, _, text = client.request("GET", target, headers={"Host": host})
+                        self.assertEqual(code, 403, text)
+                        self.assertIn("bad_host", project.log())
+            code, _, text = client.post("/api/new", {"kind": 2, "folder": "assets", "file": "x.lua"},
+                                        Host="evil.example:%d" % port)
+            self.assertEqual(code, 403, text)
+            self.assertFalse(os.path.exists(project.path("assets/x.lua")))
+            # Any IP literal may be one of this machine's addresses (the one a colleague's browser
+            # uses); no page can rebind a literal.
+            for host in own_hosts(port) + ["192.0.2.7:%d" % port]:
+                with self.subTest(host=host):
+                    self.assertEqual(client.request("GET", "/api/project", headers={"Host": host})[0], 200, host)
 
 
 if __name__ == "__main__":

@@ -21,13 +21,15 @@ def example_config(folder):
 
 
 class ServedProject:
-    def __init__(self, qvx_ilk, example, edit_config=None, extra_env=None, prepare=None):
+    def __init__(self, qvx_ilk, example, edit_config=None, extra_env=None, prepare=None, serve_args=()):
         self.qvx_ilk = qvx_ilk
         self.example = example
         self.edit_config = edit_config
         self.extra_env = extra_env or {}
         # Called with the project's root before the server starts.
         self.prepare = prepare
+        # More of serve's options, such as --bind.
+        self.serve_args = list(serve_args)
 
     def __enter__(self):
         self.tmp = tempfile.mkdtemp(prefix="qvx-serve-")
@@ -49,7 +51,7 @@ class ServedProject:
     def start(self, port):
         env = dict(os.environ, **self.extra_env)
         self.process = subprocess.Popen(
-            [self.qvx_ilk, "--config", self.config, "serve", "--port", str(port)],
+            [self.qvx_ilk, "--config", self.config, "serve", "--port", str(port)] + self.serve_args,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=self.log_file, text=True, env=env)
         line = self.process.stdout.readline()
         match = re.search(r"http://([^/]+)/", line)
