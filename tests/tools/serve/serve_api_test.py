@@ -227,9 +227,11 @@ class Safety(unittest.TestCase):
         self.assertNotIn("leak.txt", docs)
         self.assertNotIn("sibling.txt", docs)
         self.assertTrue(wait_for(lambda: self.get_json("/api/project")["scan"]["done"]))
+        # The index learns of the new links from the watcher: once it has the one made last, it has
+        # been told of the others, and what it leaves out is left out for good.
+        self.assertTrue(wait_for(lambda: self.get_json("/api/search?name=brick_link")["total"] == 1))
         for name in ["passwd", "leak", "secret", "sibling"]:
             self.assertEqual(self.get_json("/api/search?name=" + name)["total"], 0, name)
-        self.assertEqual(self.get_json("/api/search?name=brick_link")["total"], 1)
 
     def test_a_since_that_is_not_a_sequence_number_is_malformed(self):
         for since in ["abc", "-5", "", "5abc", "1e3", "+1", "99999999999999999999"]:
@@ -337,10 +339,11 @@ class Safety(unittest.TestCase):
         self.assertEqual(code, 422, text)
         self.assertIn("util_file.read_only", " ".join(json.loads(text)["reports"]))
         self.assertEqual(self.project.read(path), before)
-        # A version the server never handed out is no version at all, and a request that names none
-        # (or one that is not a string) matches no file.
+        # A version the server never handed out is no version at all (409), and a request that names
+        # none, or one that is not a string, is malformed (400).
         absent = object()
-        for version in [item["version"] + "0", absent, "", "abc", " " + item["version"], None, 0, [item["version"]]]:
+        for version, status in [(item["version"] + "0", 409), (absent, 400), ("", 409), ("abc", 409),
+                                (" " + item["version"], 409), (None, 400), (0, 400), ([item["version"]], 400)]:
             for target, body in [("/api/save", {"edits": [{"field": "sky", "strs": ["skies/x.sky"]}]}),
                                  ("/api/rename", {"name": "lvl_x"})]:
                 with self.subTest(version="absent" if version is absent else version, target=target):
@@ -348,7 +351,7 @@ class Safety(unittest.TestCase):
                     if version is not absent:
                         body["version"] = version
                     code, _, text = self.client.post(target, body)
-                    self.assertEqual(code, 409, text)
+                    self.assertEqual(code, status, text)
                     self.assertEqual(self.project.read(path), before)
 
     def test_a_new_document_never_replaces_a_file(self):

@@ -35,6 +35,10 @@ std::string StrMember(const nlohmann::json &body, const char *key) {
   return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
 }
 
+// A save or a rename names the version of the document it edited: without one the request is
+// malformed, not a sign that the file changed on disk.
+bool NamesVersion(const nlohmann::json &body) { return body.contains("version") && body["version"].is_string(); }
+
 // The sequence number a page saw last: digits, or -1 (the page's "none yet").
 bool ParseSince(const std::string &text, long long &seq) {
   if (text == "-1") return seq = -1, true;
@@ -377,6 +381,7 @@ qvx_CServeResponse qvx_CServeApi::Save(const nlohmann::json &body) {
   std::string abs;
   qvx_CServeResponse response;
   if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response)) return response;
+  if (!NamesVersion(body)) return Refused(400, "The request names no version of the document it edited; nothing was saved.");
   const qvx_CServeFile *file = m_project.File(rel);
   if (!file || file->kind < 0) return Refused(422, "No kind claims \"" + rel + "\", so it has no fields to save.");
   qvx_CGuiInterfIlk *ilk = m_project.GetKindIlk(file->kind);
@@ -434,6 +439,7 @@ qvx_CServeResponse qvx_CServeApi::Rename(const nlohmann::json &body) {
   qvx_CServeResponse response;
   if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response)) return response;
   if (!body.contains("name") || !body["name"].is_string()) return Refused(400, "The request names no new name.");
+  if (!NamesVersion(body)) return Refused(400, "The request names no version of the document it renames.");
   const std::string name = body["name"].get<std::string>();
   if (name.find('\0') != std::string::npos) return Refused(422, "A name cannot hold a zero character.");
   const qvx_CServeFile *file = m_project.File(rel);
