@@ -233,6 +233,45 @@ class Safety(unittest.TestCase):
         for name in ["passwd", "leak", "secret", "sibling"]:
             self.assertEqual(self.get_json("/api/search?name=" + name)["total"], 0, name)
 
+    def test_only_what_the_walk_lists_is_served_wherever_a_link_leads(self):
+        self.project.write(".env", "SECRET=1\n")
+        # The rules first: no walk sees the ignored file without them.
+        self.project.write("assets/docs/.ignore", "ignored.txt\n")
+        self.project.write("assets/docs/ignored.txt", "IGNORED\n")
+        os.symlink("../.git", self.project.path("assets/g"))
+        os.symlink("../.env", self.project.path("assets/envlink.png"))
+        os.symlink("ignored.txt", self.project.path("assets/docs/ignored_link.txt"))
+        os.symlink("README.md", self.project.path("assets/docs/readme_link.md"))
+        hidden = [".env", "assets/docs/ignored.txt", "assets/g/config", "assets/envlink.png",
+                  "assets/docs/ignored_link.txt"]
+        for path in hidden:
+            for method, route, body in [("GET", "item", None), ("GET", "raw", None),
+                                        ("POST", "save", {"path": path, "version": "0", "edits": []}),
+                                        ("POST", "rename", {"path": path, "version": "0", "name": "x"})]:
+                with self.subTest(path=path, route=route):
+                    code, _, text = (self.client.get("/api/%s?path=%s" % (route, path)) if method == "GET"
+                                     else self.client.post("/api/" + route, body))
+                    self.assertEqual(code, 404, text)
+                    self.assertIn("ignore rules", json.loads(text)["error"])
+                    for secret in ["SECRET", "IGNORED", "[core]"]:
+                        self.assertNotIn(secret, text)
+        # A folder reached through a link is no folder of the project, to list or to make files in.
+        self.assertEqual(self.client.get("/api/folder?path=assets/g")[0], 404)
+        code, _, text = self.client.post("/api/new", {"kind": 2, "folder": "assets/g", "file": "x.lua"})
+        self.assertEqual(code, 404, text)
+        self.assertFalse(os.path.exists(self.project.path(".git/x.lua")))
+        self.assertNotIn("envlink.png", [file["name"] for file in self.get_json("/api/folder?path=assets")["files"]])
+        docs = [file["name"] for file in self.get_json("/api/folder?path=assets/docs")["files"]]
+        self.assertNotIn("ignored.txt", docs)
+        self.assertNotIn("ignored_link.txt", docs)
+        self.assertTrue(wait_for(lambda: self.get_json("/api/project")["scan"]["done"]))
+        for name in ["envlink", "ignored", ".env", "config"]:
+            self.assertEqual(self.get_json("/api/search?name=" + name)["total"], 0, name)
+        # A link to a file that the walk lists is served as that file is.
+        self.assertIn("readme_link.md", docs)
+        code, _, text = self.client.get("/api/raw?path=assets/docs/readme_link.md")
+        self.assertEqual((code, text), (200, self.project.read("assets/docs/README.md")))
+
     def test_a_since_that_is_not_a_sequence_number_is_malformed(self):
         for since in ["abc", "-5", "", "5abc", "1e3", "+1", "99999999999999999999"]:
             with self.subTest(since=since):
@@ -363,10 +402,10 @@ class Safety(unittest.TestCase):
 
 def ignoring_build_and_a_texture(root):
     """A git work tree that ignores a folder of build output and one texture, each a file that a
-    kind would claim."""
+    kind would claim, and one script's name."""
     os.makedirs(os.path.join(root, ".git"))
     with open(os.path.join(root, ".gitignore"), "w") as f:
-        f.write("build/\n/assets/textures/secret.png\n")
+        f.write("build/\n/assets/textures/secret.png\n/assets/scripts/scratch.lua\n")
     os.makedirs(os.path.join(root, "build"))
     shutil.copy(os.path.join(root, "assets/meshes/barrel.mesh"), os.path.join(root, "build/out.mesh"))
     shutil.copy(os.path.join(root, "assets/textures/brick.png"), os.path.join(root, "assets/textures/secret.png"))
@@ -454,7 +493,8 @@ class Documents(unittest.TestCase):
         textures = [file["name"] for file in self.get_json("/api/folder?path=assets/textures")["files"]]
         self.assertEqual(textures, ["brick.png", "grass.png", "logo.jpg", "readme.txt"])
         for target in ["/api/folder?path=build", "/api/item?path=build/out.mesh",
-                       "/api/item?path=assets/textures/secret.png"]:
+                       "/api/item?path=assets/textures/secret.png", "/api/raw?path=build/out.mesh",
+                       "/api/raw?path=assets/textures/secret.png"]:
             code, _, text = self.client.get(target)
             self.assertEqual(code, 404, text)
             self.assertIn("ignore rules", json.loads(text)["error"])
@@ -479,12 +519,17 @@ class Documents(unittest.TestCase):
         counts = self.counts()
         self.assertEqual((counts["texture"], counts["mesh"]), (2, 3))
 
-        # A new document where the rules ignore it is made, and said to be out of the view.
-        code, _, text = self.client.post("/api/new", {"kind": 2, "folder": "build", "file": "x.lua"})
+        # A new document whose name the rules ignore is made, and said to be out of the view; in a
+        # folder that the rules ignore, it is not made: that folder is not the project's.
+        code, _, text = self.client.post("/api/new", {"kind": 2, "folder": "assets/scripts", "file": "scratch.lua"})
         self.assertEqual(code, 200, text)
         self.assertIsNone(json.loads(text)["item"])
         self.assertIn("ignore rules", json.loads(text)["warning"])
-        self.assertTrue(os.path.exists(self.project.path("build/x.lua")))
+        self.assertTrue(os.path.exists(self.project.path("assets/scripts/scratch.lua")))
+        code, _, text = self.client.post("/api/new", {"kind": 2, "folder": "build", "file": "x.lua"})
+        self.assertEqual(code, 404, text)
+        self.assertIn("ignore rules", json.loads(text)["error"])
+        self.assertFalse(os.path.exists(self.project.path("build/x.lua")))
 
 
 class Live(unittest.TestCase):

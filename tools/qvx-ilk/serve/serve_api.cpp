@@ -257,6 +257,16 @@ bool qvx_CServeApi::Confine(const std::string &rel, qvx_EServeConfine mode, std:
   return false;
 }
 
+bool qvx_CServeApi::InView(const std::string &rel, bool isFolder, qvx_CServeResponse &response) {
+  if (isFolder ? m_project.Shows(rel, true) : m_project.File(rel) != nullptr) return true;
+  response = qvx_ServeError(
+      404, "\"" + rel + "\" is not one of the project's " +
+               (isFolder ? "folders (hidden, a version-control folder, or left out by its ignore rules)."
+                         : "files (not a file, hidden, in a version-control folder, left out by its ignore rules, or "
+                           "a link to one of these)."));
+  return false;
+}
+
 qvx_CServeResponse qvx_CServeApi::Refused(int status, const std::string &text, nlohmann::ordered_json extra) {
   nlohmann::ordered_json json = {{"error", text}};
   for (auto it = extra.begin(); it != extra.end(); ++it) json[it.key()] = it.value();
@@ -327,10 +337,7 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
 qvx_CServeResponse qvx_CServeApi::Item(const std::string &rel) {
   std::string abs;
   qvx_CServeResponse response;
-  if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response)) return response;
-  if (!m_project.File(rel))
-    return qvx_ServeError(404, "\"" + rel + "\" is not one of the project's files (not a file, or left out by its "
-                               "ignore rules).");
+  if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response) || !InView(rel, false, response)) return response;
   return qvx_ServeJson(ItemJson(rel));
 }
 
@@ -338,7 +345,7 @@ qvx_CServeResponse qvx_CServeApi::Raw(const Query &query) {
   const std::string rel = Arg(query, "path");
   std::string abs;
   qvx_CServeResponse response;
-  if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response)) return response;
+  if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response) || !InView(rel, false, response)) return response;
   const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
   std::string version;
   if (!qvx_ServeReadVersioned(collect.Get(), abs, response.body, version))
@@ -380,7 +387,7 @@ qvx_CServeResponse qvx_CServeApi::Save(const nlohmann::json &body) {
   const std::string rel = StrMember(body, "path");
   std::string abs;
   qvx_CServeResponse response;
-  if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response)) return response;
+  if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response) || !InView(rel, false, response)) return response;
   if (!NamesVersion(body)) return Refused(400, "The request names no version of the document it edited; nothing was saved.");
   const qvx_CServeFile *file = m_project.File(rel);
   if (!file || file->kind < 0) return Refused(422, "No kind claims \"" + rel + "\", so it has no fields to save.");
@@ -437,7 +444,7 @@ qvx_CServeResponse qvx_CServeApi::Rename(const nlohmann::json &body) {
   const std::string rel = StrMember(body, "path");
   std::string abs;
   qvx_CServeResponse response;
-  if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response)) return response;
+  if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response) || !InView(rel, false, response)) return response;
   if (!body.contains("name") || !body["name"].is_string()) return Refused(400, "The request names no new name.");
   if (!NamesVersion(body)) return Refused(400, "The request names no version of the document it renames.");
   const std::string name = body["name"].get<std::string>();
@@ -486,7 +493,8 @@ qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
     return Refused(400, "A new file's name is one step, not empty, not hidden (no '.' first), without '/' or '\\'.");
   std::string folderAbs, abs;
   qvx_CServeResponse response;
-  if (!Confine(folder, qvx_EServeConfine::Folder, folderAbs, response)) return response;
+  if (!Confine(folder, qvx_EServeConfine::Folder, folderAbs, response) || !InView(folder, true, response))
+    return response;
   const std::string rel = qvx_ServeJoin(folder, name);
   if (!Confine(rel, qvx_EServeConfine::Parent, abs, response)) return response;
   std::error_code ec;

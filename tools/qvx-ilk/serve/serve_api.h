@@ -1,9 +1,10 @@
 // qvx_CServeApi: the asset browser's JSON API, answered on the session's thread (serve_owner.h).
 // The routes, their arguments and answers are listed in the README. Every path argument is
-// confined to the project root (serve_guard.h) before anything reads it; every answer that is
-// not a success is {"error": TEXT} with a status that tells what kind of refusal it is (400 a
-// malformed request, 404 nothing there, 409 the file changed or exists, 413 too large, 422 the
-// document or the edit is refused, with the located reports), and a line in the log.
+// confined to the project root (serve_guard.h) and must be one that the page shows
+// (serve_project.h: Shows) before anything reads it; every answer that is not a success is
+// {"error": TEXT} with a status that tells what kind of refusal it is (400 a malformed request,
+// 404 nothing there, 409 the file changed or exists, 413 too large, 422 the document or the edit
+// is refused, with the located reports), and a line in the log.
 //
 // Reports that the session makes while a request is answered (the kinds', the host's) are
 // printed to the log by the session's handler and also handed to the page with the answer.
@@ -65,6 +66,9 @@ class qvx_CServeApi {
   nlohmann::ordered_json ItemJson(const std::string &rel);
   // Confines rel (serve_guard.h); on refusal fills response.
   bool Confine(const std::string &rel, qvx_EServeConfine mode, std::string &abs, qvx_CServeResponse &response);
+  // Whether the page shows the file or folder at rel (serve_project.h: Shows); else a 404 in
+  // response, which tells no more of what lies there.
+  bool InView(const std::string &rel, bool isFolder, qvx_CServeResponse &response);
   // The reports kept since mark, each in the compiler form.
   nlohmann::ordered_json ReportsSince(std::size_t mark) const;
 

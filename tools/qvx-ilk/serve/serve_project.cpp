@@ -116,7 +116,27 @@ bool qvx_CServeProject::IsTaken(const std::string &rel, bool isFolder, Listings 
   const qvx_CCliWalkListing &parent = Listing(qvx_ServeFolderOf(rel), listings);
   const std::vector<std::string> &names = isFolder ? parent.folders : parent.files;
   return parent.reached && std::binary_search(names.begin(), names.end(), qvx_ServeBaseName(rel)) &&
-         !qvx_ServeLeadsOut(m_root, AbsPath(rel));
+         LeadsToShown(rel, listings);
+}
+
+bool qvx_CServeProject::LeadsToShown(const std::string &rel, Listings &listings) {
+  const std::string abs = AbsPath(rel);
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(fs::u8path(abs), ec))) return true;
+  if (qvx_ServeLeadsOut(m_root, abs)) return false;
+  // The walk looks at a link's own name only: ".env" behind "envlink.png" is the target's to decide.
+  const std::string target = fs::canonical(fs::u8path(abs), ec).generic_u8string();
+  const std::string under = m_root.back() == '/' ? m_root : m_root + "/";
+  if (ec || target.size() <= under.size() || target.compare(0, under.size(), under) != 0) return false;
+  const std::string targetRel = target.substr(under.size());
+  // A resolved path holds no link; where it still names rel, the link was not resolved.
+  return targetRel != rel && IsTaken(targetRel, false, listings);
+}
+
+bool qvx_CServeProject::Shows(const std::string &rel, bool isFolder) {
+  if (rel.empty()) return isFolder;
+  Listings listings;
+  return IsTaken(rel, isFolder, listings);
 }
 
 std::string qvx_CServeProject::ProblemOf(const std::string &rel) const {
@@ -166,10 +186,11 @@ const qvx_CServeFile &qvx_CServeProject::Record(const std::string &rel) {
 }
 
 const qvx_CServeFile *qvx_CServeProject::File(const std::string &rel) {
-  const auto it = m_files.find(rel);
-  if (it != m_files.end()) return &it->second;
-  std::error_code ec;
   Listings listings;
+  const auto it = m_files.find(rel);
+  // A link known before is asked again: its target may have gone out of the view since.
+  if (it != m_files.end()) return LeadsToShown(rel, listings) ? &it->second : nullptr;
+  std::error_code ec;
   if (!fs::is_regular_file(fs::u8path(AbsPath(rel)), ec) || !IsTaken(rel, false, listings)) return nullptr;
   return &Record(rel);
 }
@@ -237,10 +258,11 @@ int qvx_CServeProject::FolderJson(const std::string &rel, nlohmann::ordered_json
     folders.push_back(std::move(folder));
   }
   std::error_code ec;
+  Listings listings;
   for (const std::string &name : listing.files) {
     const std::string path = qvx_ServeJoin(rel, name);
-    // A link to a file is listed when its target is a regular file under the root.
-    if (fs::is_regular_file(fs::u8path(AbsPath(path)), ec) && !qvx_ServeLeadsOut(m_root, AbsPath(path)))
+    // A link to a file is listed when its target is a regular file that the page shows.
+    if (fs::is_regular_file(fs::u8path(AbsPath(path)), ec) && LeadsToShown(path, listings))
       files.push_back(FileJson(path, Record(path)));
   }
   out = {{"path", rel}, {"folders", std::move(folders)}, {"files", std::move(files)}};
@@ -331,6 +353,7 @@ bool qvx_CServeProject::ScanStep(double seconds) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   qvx_CCliWalkEntry entry;
+  Listings listings;
   while (elapsed() < seconds) {
     if (!m_walk) {
       if (m_scanFolders.empty()) break;
@@ -346,7 +369,7 @@ bool qvx_CServeProject::ScanStep(double seconds) {
     }
     if (!m_walk->Next(entry))
       m_walk.reset();
-    else if (entry.brokenLink.empty() && (entry.listedPlain || !qvx_ServeLeadsOut(m_root, AbsPath(entry.rel))))
+    else if (entry.brokenLink.empty() && (entry.listedPlain || LeadsToShown(entry.rel, listings)))
       Record(entry.rel);
   }
   m_scanSeconds += elapsed();

@@ -70,8 +70,13 @@ class qvx_CServeProject {
   // the walk leaves the folder out or 500 when it cannot be listed, with error saying why.
   int FolderJson(const std::string &rel, nlohmann::ordered_json &out, std::string &error);
   // The record of a file, detected now when not known; null when it is not a file, or not one
-  // that the walk takes.
+  // that the page shows (Shows).
   const qvx_CServeFile *File(const std::string &rel);
+  // Whether the page shows the file or folder at rel ("" the root): the walk takes it (not
+  // hidden, not in a version-control folder, not ignored) and, when it is a symbolic link, what
+  // the link leads to as well, so that no link shows what the walk leaves out. Every route that
+  // takes a path serves only what this answers true for.
+  bool Shows(const std::string &rel, bool isFolder);
   nlohmann::ordered_json FileJson(const std::string &rel, const qvx_CServeFile &file) const;
   // Files known to the index whose name holds name and whose kind's description or machine
   // name holds kind (both case-blind; kind "unclaimed" matches unclaimed files), at most limit.
@@ -90,8 +95,10 @@ class qvx_CServeProject {
   // The listings of folders by path, as one request or one batch of changes needs them.
   typedef std::map<std::string, qvx_CCliWalkListing> Listings;
   const qvx_CCliWalkListing &Listing(const std::string &folder, Listings &listings);
-  // Whether the walk takes the file or folder at rel.
+  // Whether the walk takes the file or folder at rel, and a link's target too (Shows).
   bool IsTaken(const std::string &rel, bool isFolder, Listings &listings);
+  // Whether rel is no symbolic link, or one whose target lies under the root and is taken.
+  bool LeadsToShown(const std::string &rel, Listings &listings);
   // The record of a file that the walk takes, detected now when not known.
   const qvx_CServeFile &Record(const std::string &rel);
   qvx_CServeFile Detect(const std::string &rel);
