@@ -303,6 +303,25 @@ class Safety(unittest.TestCase):
             self.assertEqual(code, 404, text)
             self.assertIn("rename it on disk", json.loads(text)["error"])
 
+    def test_a_name_that_a_request_cannot_hold_is_listed_but_said_to_be_unopenable(self):
+        # Names that Linux takes and a request's path may not hold: a backslash, a drive's "C:".
+        os.makedirs(self.project.path("assets/odd/back\\folder"))
+        for rel in ["assets/odd/plain.txt", "assets/odd/back\\slash.txt", "assets/odd/back\\folder/under.txt",
+                    "c:drive.txt"]:
+            self.project.write(rel, "x\n")
+        odd = self.get_json("/api/folder?path=assets/odd")
+        reasons = {file["name"]: file.get("unopenable") for file in odd["files"] + odd["folders"]}
+        root = {file["name"]: file.get("unopenable") for file in self.get_json("/api/folder?path=")["files"]}
+        self.assertIsNone(reasons["plain.txt"])
+        for name, shown, reason in [("back\\slash.txt", reasons, "Its name holds a backslash"),
+                                    ("back\\folder", reasons, "Its name holds a backslash"),
+                                    ("c:drive.txt", root, "Its name begins as a drive does")]:
+            with self.subTest(name=name):
+                self.assertRegex(shown.get(name) or "", "^" + re.escape(reason) + ".*; rename it on disk\\.$")
+        found = wait_for(lambda: self.get_json("/api/search?name=under.txt")["files"])
+        self.assertEqual([file["path"] for file in found], ["assets/odd/back\\folder/under.txt"])
+        self.assertIn("folder above it holds a backslash", found[0].get("unopenable", ""))
+
     def test_request_and_upload_sizes_are_bounded(self):
         self.assertRefused(self.client.get("/api/project", **{"X-Padding": "x" * (20 * 1024)}), 431,
                            "serve_http.refused")
@@ -530,6 +549,63 @@ class Documents(unittest.TestCase):
         self.assertEqual(code, 404, text)
         self.assertIn("ignore rules", json.loads(text)["error"])
         self.assertFalse(os.path.exists(self.project.path("build/x.lua")))
+
+
+def wrapped(qvx_ilk, folder, preamble):
+    """A program in folder that runs the Python lines preamble, then becomes qvx_ilk with its own
+    arguments (the same process: its output, signals and exit status are qvx-ilk's)."""
+    path = os.path.join(folder, "qvx-ilk-wrapped")
+    with open(path, "w") as f:
+        f.write("#!%s\nimport os, sys\n%s\nos.execv(%r, [%r] + sys.argv[1:])\n" % (sys.executable, preamble, qvx_ilk, qvx_ilk))
+    os.chmod(path, 0o755)
+    return path
+
+
+# Root passes every permission check through CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH; dropped from
+# the bounding set (PR_CAPBSET_DROP), they are gone after the exec, and the modes bite as for a user.
+WITHOUT_ROOTS_OVERRIDE = """import ctypes
+libc = ctypes.CDLL(None, use_errno=True)
+for cap in (1, 2):
+    if os.geteuid() == 0 and libc.prctl(24, cap, 0, 0, 0) != 0:
+        sys.exit("cannot drop capability %d: %s" % (cap, os.strerror(ctypes.get_errno())))"""
+
+
+class Statuses(unittest.TestCase):
+    """A refusal's status says what happened: a folder this user may not enter is a 403, a name
+    that the file system does not take a 422, not a failure of the server's (500)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="qvx-statuses-")
+        cls.addClassCleanup(shutil.rmtree, cls.tmp, ignore_errors=True)
+        cls.served = ServedProject(wrapped(QVX_ILK, cls.tmp, WITHOUT_ROOTS_OVERRIDE), EXAMPLE)
+        cls.project = cls.served.__enter__()
+        cls.addClassCleanup(cls.served.__exit__, None, None, None)
+        cls.client = Client(cls.project)
+
+    def test_a_folder_this_user_may_not_enter_is_refused_as_such(self):
+        locked = self.project.path("assets/locked")
+        os.makedirs(locked)
+        self.project.write("assets/locked/in.lua", "print(1)\n")
+        os.chmod(locked, 0)
+        self.addCleanup(os.chmod, locked, 0o755)
+        code, _, text = self.client.get("/api/folder?path=assets/locked")
+        self.assertEqual(code, 403, text)
+        self.assertIn("Permission denied", json.loads(text)["error"])
+        code, _, text = self.client.post("/api/new", {"kind": 2, "folder": "assets/locked", "file": "x.lua"})
+        self.assertEqual(code, 403, text)
+        os.chmod(locked, 0o755)
+        self.assertEqual(os.listdir(locked), ["in.lua"])
+
+    def test_a_name_that_the_file_system_does_not_take_is_refused_as_the_requests(self):
+        for length, status in [(255, 200), (256, 422), (300, 422)]:
+            name = "n" * (length - 4) + ".lua"
+            with self.subTest(length=length):
+                code, _, text = self.client.post("/api/new", {"kind": 2, "folder": "assets/scripts", "file": name})
+                self.assertEqual(code, status, text)
+                self.assertEqual(os.path.exists(self.project.path("assets/scripts/" + name)), status == 200)
+        # Nothing else was left in the folder: no temporary or scratch file.
+        self.assertEqual([name for name in os.listdir(self.project.path("assets/scripts")) if name.startswith(".")], [])
 
 
 class Live(unittest.TestCase):

@@ -112,14 +112,19 @@ class Browser(unittest.TestCase):
         self.assertTrue(value, "waited %s s in vain" % seconds)
         return value
 
+    @staticmethod
+    def row_css(path):
+        # A backslash and a quote are escapes in a CSS string; a file's name may hold either.
+        return '#tree .row[data-path="%s"]' % path.replace("\\", "\\\\").replace('"', '\\"')
+
     def row(self, path):
-        return self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, '#tree .row[data-path="%s"]' % path))
+        return self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, self.row_css(path)))
 
     def row_value(self, path, js):
         # One script reads the row: rows are drawn anew as the list changes, and a row found in
         # one call may be gone by the next.
         return self.driver.execute_script("const row = document.querySelector(arguments[0]); return row && (%s);" % js,
-                                          '#tree .row[data-path="%s"]' % path)
+                                          self.row_css(path))
 
     def click(self, path):
         # Rows are drawn anew as the list changes: find the row again when it went meanwhile.
@@ -134,7 +139,7 @@ class Browser(unittest.TestCase):
         # Read in one script, so that a row drawn anew meanwhile cannot go stale in between.
         return self.driver.execute_script(
             "const row = document.querySelector(arguments[0]); return row && row.getAttribute('aria-expanded');",
-            '#tree .row[data-path="%s"]' % folder)
+            self.row_css(folder))
 
     def open_folders(self, path):
         steps = path.split("/")
@@ -527,6 +532,7 @@ class UnopenableNames(Browser):
     def prepare(self, project):
         folder = project.path("assets/textures").encode()
         shutil.copy(os.path.join(folder, b"brick.png"), os.path.join(folder, b"bad\xffname.png"))
+        shutil.copy(os.path.join(folder, b"brick.png"), os.path.join(folder, b"back\\slash.png"))
         os.makedirs(os.path.join(folder, b"bad\xfefolder"))
         shutil.copy(os.path.join(folder, b"brick.png"), os.path.join(folder, b"bad\xfefolder", b"in.png"))
 
@@ -541,6 +547,7 @@ class UnopenableNames(Browser):
               return fetchNow(url, options);
             };""")
         for path, reason in [("assets/textures/bad\ufffdname.png", "not UTF-8"),
+                             ("assets/textures/back\\slash.png", "backslash"),
                              ("assets/textures/bad\ufffdfolder", "not UTF-8")]:
             with self.subTest(path=path):
                 self.until(lambda: self.row_value(path, "!!row.querySelector('img.flag') && !row.querySelector('img.thumb')"))

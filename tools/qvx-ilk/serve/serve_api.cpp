@@ -500,6 +500,12 @@ qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(fs::u8path(abs), ec)))
     return Refused(409, "\"" + rel + "\" exists already and is left as it is; choose another name.", {{"exists", true}});
+  // Asked before anything is made: a name that the file system does not take is the request's
+  // fault, and a folder that this user may not enter refuses it.
+  if (ec == std::errc::filename_too_long || ec == std::errc::illegal_byte_sequence || ec == std::errc::invalid_argument)
+    return Refused(422, "The file system does not take the name \"" + name + "\" (" + ec.message() + "); choose another.");
+  if (ec == std::errc::permission_denied)
+    return Refused(403, "The folder \"" + folder + "\" may not be entered by this user (" + ec.message() + ").");
 
   // The kind writes its template at a scratch name; only the named result goes to rel.
   const std::size_t mark = m_handler.GetRecords().size();

@@ -33,13 +33,27 @@ bool Holds(const std::string &text, const std::string &lowerPart) {
   return lowerPart.empty() || Lower(text).find(lowerPart) != std::string::npos;
 }
 
-// A request's path is UTF-8, so a name that is not cannot be asked for: the page shows it with
-// U+FFFD in place of its bad bytes.
+// What in a name (or names) keeps a request from naming it, or null; first: the name's step is
+// the path's first, where one character and ':' is a drive.
+const char *NameFault(const std::string &names, bool first) {
+  if (!qvx_CliIsUtf8(names)) return "is not UTF-8";
+  if (names.find('\\') != std::string::npos) return "holds a backslash";
+  if (first && names.size() >= 2 && names[1] == ':') return "begins as a drive does (\"C:\")";
+  return nullptr;
+}
+
+// Why the browser cannot name rel in a request, or empty when it can. A request's path is UTF-8,
+// so a name that is not cannot be asked for (the page shows it with U+FFFD in place of its bad
+// bytes); nor can a name with a backslash, valid on Linux, or a first step that reads as a drive
+// ("C:"), which the confinement refuses (serve_guard.h).
 std::string UnopenableReason(const std::string &rel) {
-  return qvx_CliIsUtf8(qvx_ServeBaseName(rel))
-             ? "The name of a folder above it is not UTF-8, so the browser cannot name it in a request; rename "
-               "that folder on disk."
-             : "Its name is not UTF-8, so the browser cannot name it in a request; rename it on disk.";
+  const std::string folder = qvx_ServeFolderOf(rel);
+  if (const char *fault = NameFault(qvx_ServeBaseName(rel), folder.empty()))
+    return std::string("Its name ") + fault + ", so the browser cannot name it in a request; rename it on disk.";
+  if (const char *fault = NameFault(folder, true))
+    return std::string("The name of a folder above it ") + fault +
+           ", so the browser cannot name it in a request; rename that folder on disk.";
+  return std::string();
 }
 
 }  // namespace
@@ -199,7 +213,8 @@ nlohmann::ordered_json qvx_CServeProject::FileJson(const std::string &rel, const
   nlohmann::ordered_json json = {{"name", qvx_ServeBaseName(rel)}, {"path", rel},       {"size", file.size},
                                  {"mtime", file.mtimeMs},           {"kind", file.kind}, {"claims", file.claims}};
   if (!file.problem.empty()) json["problem"] = file.problem;
-  if (!qvx_CliIsUtf8(rel)) json["unopenable"] = UnopenableReason(rel);
+  const std::string unopenable = UnopenableReason(rel);
+  if (!unopenable.empty()) json["unopenable"] = unopenable;
   return json;
 }
 
@@ -243,7 +258,7 @@ int qvx_CServeProject::FolderJson(const std::string &rel, nlohmann::ordered_json
     error = "The folder \"" + rel + "\" cannot be listed: " +
             (collect->GetRecords().empty() ? std::string("it cannot be read")
                                            : qvx_CliStdOf(collect->GetRecords()[0].msg.FormatText()));
-    return 500;
+    return listing.denied ? 403 : 500;
   }
   if (!listing.reached) {
     error = "\"" + rel + "\" is not one of the project's folders (hidden, a version-control folder, or left out "
@@ -254,7 +269,8 @@ int qvx_CServeProject::FolderJson(const std::string &rel, nlohmann::ordered_json
   for (const std::string &name : listing.folders) {
     const std::string path = qvx_ServeJoin(rel, name);
     nlohmann::ordered_json folder = {{"name", name}, {"path", path}};
-    if (!qvx_CliIsUtf8(path)) folder["unopenable"] = UnopenableReason(path);
+    const std::string unopenable = UnopenableReason(path);
+    if (!unopenable.empty()) folder["unopenable"] = unopenable;
     folders.push_back(std::move(folder));
   }
   std::error_code ec;

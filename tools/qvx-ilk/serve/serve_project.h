@@ -67,7 +67,8 @@ class qvx_CServeProject {
   // The kinds with their counts so far, and where the scan is.
   nlohmann::ordered_json ProjectJson() const;
   // The folder's sub-folders and files (each detected when not yet known); 200, else 404 when
-  // the walk leaves the folder out or 500 when it cannot be listed, with error saying why.
+  // the walk leaves the folder out, 403 when this user may not list it (or one on the way) or
+  // 500 when it cannot be listed otherwise, with error saying why.
   int FolderJson(const std::string &rel, nlohmann::ordered_json &out, std::string &error);
   // The record of a file, detected now when not known; null when it is not a file, or not one
   // that the page shows (Shows).

@@ -53,6 +53,7 @@ bool List(const std::string &abs, qvx_CCliListing &listing) {
   }
   if (!error) return true;
   listing.error = error.message();
+  listing.denied = error == std::errc::permission_denied;
   return false;
 }
 
@@ -91,7 +92,9 @@ void ClassifyMode(mode_t mode, const std::string &path, qvx_CCliListedEntry &lis
 bool List(const std::string &abs, qvx_CCliListing &listing) {
   DIR *dir = opendir(abs.c_str());
   if (!dir) {
-    listing.error = Reason(errno);
+    const int err = errno;
+    listing.error = Reason(err);
+    listing.denied = err == EACCES || err == EPERM;
     return false;
   }
   std::string path = abs;
@@ -145,9 +148,11 @@ qvx_CCliListing qvx_CliListFolder(const std::string &abs) {
   qvx_CCliListing listing;
   if (!List(abs, listing)) {
     const std::string error = listing.error;
+    const bool denied = listing.denied;
     listing = qvx_CCliListing();
     listing.failed = true;
     listing.error = error;
+    listing.denied = denied;
     return listing;
   }
   std::sort(listing.entries.begin(), listing.entries.end(),

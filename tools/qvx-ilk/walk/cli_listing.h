@@ -26,7 +26,8 @@ struct qvx_CCliListedEntry {
 
 struct qvx_CCliListing {
   bool failed = false;
-  std::string error;  // why the folder could not be listed
+  std::string error;    // why the folder could not be listed
+  bool denied = false;  // failed for lack of permission
   std::vector<qvx_CCliListedEntry> entries;
   bool hasGit = false;
   bool hasGitignore = false;

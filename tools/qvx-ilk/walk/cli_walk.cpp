@@ -123,6 +123,7 @@ class EnterJob : public qvx_CCliWalkJob {
     const qvx_CCliWalkOptions &options = shared.options;
     const qvx_CCliListing listing = qvx_CliListFolder(abs);
     if (listing.failed) {
+      denied = listing.denied;
       pending.push_back(Pending{qvx_UtilMsgSevError, "tools/qvx-ilk/walk/cli_walk.cannot_list",
                                 "The folder cannot be listed: [1].", shown, listing.error});
       return;
@@ -202,9 +203,11 @@ class EnterJob : public qvx_CCliWalkJob {
   bool inGit;
   RuleChain rules;
 
-  // What running found: whether the folder was listed, the entries kept, in order, and the jobs
-  // of the plain folders among them, in the same order; the skips; the reports to make.
+  // What running found: whether the folder was listed (else whether for lack of permission), the
+  // entries kept, in order, and the jobs of the plain folders among them, in the same order; the
+  // skips; the reports to make.
   bool entered = false;
+  bool denied = false;
   std::vector<Item> items;
   std::vector<std::shared_ptr<EnterJob>> subJobs;
   qvx_CCliWalkSkips skips;
@@ -448,7 +451,10 @@ bool qvx_CCliWalk::ListFolder(qvx_CUtilMsgHandler *handler, const qvx_CCliProjec
   for (;;) {
     const std::size_t framesBefore = state.frames.size();
     state.Enter(job);
-    if (state.frames.size() == framesBefore) return false;
+    if (state.frames.size() == framesBefore) {
+      listing.denied = job->denied;
+      return false;
+    }
     const EnterJob &entered = *state.frames.back().job;
     if (stepStart >= rel.size()) break;
     const std::size_t slash = rel.find('/', stepStart);

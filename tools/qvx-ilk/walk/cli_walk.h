@@ -83,6 +83,7 @@ struct qvx_CCliWalkSkips {
 
 struct qvx_CCliWalkListing {
   bool reached = false;
+  bool denied = false;  // when ListFolder fails: a folder on the way may not be listed by this user
   std::vector<std::string> folders;
   std::vector<std::string> files;  // links that lead nowhere left out
 };
