@@ -9,6 +9,8 @@ import http.client
 import json
 import os
 import re
+import resource
+import select
 import shutil
 import socket
 import subprocess
@@ -606,6 +608,98 @@ class Statuses(unittest.TestCase):
                 self.assertEqual(os.path.exists(self.project.path("assets/scripts/" + name)), status == 200)
         # Nothing else was left in the folder: no temporary or scratch file.
         self.assertEqual([name for name in os.listdir(self.project.path("assets/scripts")) if name.startswith(".")], [])
+
+
+def open_sockets(pid):
+    """How many sockets the process pid holds."""
+    count = 0
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            count += os.readlink("/proc/%d/fd/%s" % (pid, fd)).startswith("socket:")
+        except OSError:  # closed meanwhile
+            pass
+    return count
+
+
+def closed_by_peer(sock):
+    """Whether the other end of sock, on which nothing is sent, has closed it."""
+    if not select.select([sock], [], [], 0)[0]:
+        return False
+    try:
+        return sock.recv(1, socket.MSG_PEEK) == b""
+    except ConnectionResetError:
+        return True
+
+
+@unittest.skipUnless(sys.platform.startswith("linux"), "descriptor limits and /proc as Linux has them")
+class Descriptors(unittest.TestCase):
+    """Out of file descriptors, the server closes the connections that wait longest for a request,
+    answers 503 while none waits, and never spins on accept(): each shortage is a line in the log
+    when it starts and one with its counts when it ends, not a line per attempt."""
+
+    def shortages(self, log):
+        self.assertEqual(log.count("serve_http.no_descriptors"), 1, log[-3000:])
+        ends = re.findall(r"meanwhile (\d+) idle connections were closed, (\d+) answered 503, and (\d+) accepts "
+                          r"failed .*serve_http\.descriptors_back", log)
+        self.assertEqual(len(ends), 1, log[-3000:])
+        return tuple(int(count) for count in ends[0])
+
+    def test_idle_connections_past_the_limit_are_shed_oldest_first_and_a_request_is_answered(self):
+        limit = 256
+        tmp = tempfile.mkdtemp(prefix="qvx-descriptors-")
+        self.addCleanup(shutil.rmtree, tmp, ignore_errors=True)
+        qvx_ilk = wrapped(QVX_ILK, tmp, "import resource\nresource.setrlimit(resource.RLIMIT_NOFILE, (%d, %d))"
+                          % (limit, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+        idle = []
+        self.addCleanup(lambda: [sock.close() for sock in idle])
+        with ServedProject(qvx_ilk, EXAMPLE) as project:
+            log = open(project.log_path, encoding="utf-8", errors="replace")
+            self.addCleanup(log.close)
+            client = Client(project)
+            # More connections that send nothing than the server has descriptors, then a request.
+            for _ in range(limit + 44):
+                idle.append(socket.create_connection(("127.0.0.1", project.port), timeout=30))
+            status, _, text = client.get("/api/project")
+            self.assertIn(status, (200, 503), text)
+            # Held to its limit, the server has closed at least the idle connections past it, and
+            # those that waited longest: none of the later half.
+            closed = wait_for(lambda: (lambda found: len(found) >= 44 and found)(
+                [i for i, sock in enumerate(idle) if closed_by_peer(sock)]))
+            self.assertTrue(closed, "the server closed no idle connection")
+            self.assertLess(max(closed), len(idle) // 2, closed)
+            for sock in idle:
+                sock.close()
+            self.assertTrue(wait_for(lambda: client.get("/api/project")[0] == 200))
+        shed, refused, failed = self.shortages(log.read())
+        self.assertGreaterEqual(shed, 44)
+        # Each failed accept made room for the next: a spin fails thousands of times.
+        self.assertLess(failed, len(idle))
+
+    def test_with_no_descriptor_left_and_none_idle_a_newcomer_is_answered_503(self):
+        with ServedProject(QVX_ILK, EXAMPLE) as project:
+            log = open(project.log_path, encoding="utf-8", errors="replace")
+            self.addCleanup(log.close)
+            client = Client(project)
+            pid = project.process.pid
+            self.assertTrue(wait_for(lambda: json.loads(client.get("/api/project")[2])["scan"]["done"]))
+            # The client's connections closed on the server's side too: only the listening socket.
+            self.assertTrue(wait_for(lambda: open_sockets(pid) == 1))
+            fds = {int(fd) for fd in os.listdir("/proc/%d/fd" % pid)}
+            lowest_free = min(set(range(len(fds) + 1)) - fds)
+            soft, hard = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+            # No descriptor free below the limit: only the reserve, given up, lets a newcomer in.
+            resource.prlimit(pid, resource.RLIMIT_NOFILE, (lowest_free, hard))
+            try:
+                for _ in range(3):
+                    status, headers, text = client.get("/api/project")
+                    self.assertEqual(status, 503, text)
+                    self.assertEqual(headers.get("Retry-After"), "1")
+                    self.assertIn("descriptors", json.loads(text)["error"])
+            finally:
+                resource.prlimit(pid, resource.RLIMIT_NOFILE, (soft, hard))
+            self.assertEqual(client.get("/api/project")[0], 200)
+        # One failed accept for each newcomer, none while nobody knocks.
+        self.assertEqual(self.shortages(log.read()), (0, 3, 3))
 
 
 class Live(unittest.TestCase):

@@ -9,6 +9,13 @@
 // itself is a plain error answer and a line in the log. Every answer says no-store, nosniff and
 // a content security policy that lets the page load only its own files.
 //
+// File descriptors: connections are kept within the process's limit less a few spare ones (for
+// the files that requests open). Past it, or when accept() finds no descriptor, the connection
+// that has waited longest for a request is closed; while none waits, a newcomer is answered 503
+// through a reserve descriptor held for the purpose (POSIX), and accepting waits for a
+// connection to close, or a short back-off, before it tries again, so that it never spins. A
+// shortage is one line in the log when it starts and one with its counts when it ends.
+//
 //   qvx_CServeHttp http(handler, log);
 //   if (!http.Listen("127.0.0.1", 8765, error)) ...
 //   http.Start(4);  ...  http.Stop();
