@@ -4,6 +4,8 @@
 // the JSON API that it talks to (serve/serve_api.h). One thread, this one, owns the session and
 // makes every call into it and into the module; the server's threads and the watcher hand it
 // work (serve/serve_owner.h). The safety rules are in serve/serve_guard.h.
+//
+// Only whoever has the run's token is answered: the address printed carries it.
 
 #include <csignal>
 #include <cstdio>
@@ -72,14 +74,15 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
 
   qvx_CServeHttp http(
       [&](qvx_CServeRequest &&request, qvx_TServeReply reply) {
-        qvx_CServeResponse refusal;
-        std::string ident;
-        if (!guard->Check(request, refusal, ident)) {
-          log.Line(request.peer, "warning",
-                   "refused " + request.method + " " + request.target + " (" + std::to_string(refusal.status) +
-                       "): " + nlohmann::json::parse(refusal.body).value("error", std::string()),
+        qvx_CServeResponse answer;
+        std::string ident, why;
+        if (!guard->Check(request, answer, ident, why)) {
+          const bool refused = answer.status >= 400;
+          log.Line(request.peer, refused ? "warning" : "note",
+                   (refused ? "refused " : "") + request.method + " " + qvx_ServeLogTarget(request.target) + " (" +
+                       std::to_string(answer.status) + "): " + why,
                    ident);
-          reply(std::move(refusal));
+          reply(std::move(answer));
           return;
         }
         if (request.target.compare(0, 5, "/api/") != 0) {
@@ -101,8 +104,8 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
   boost::system::error_code addrError;
   if (!boost::asio::ip::make_address(args.bind, addrError).is_loopback())
     qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_serve.not_loopback",
-                  "Serving on [1], not the loopback address: whoever reaches this address can read the project's "
-                  "files, and with the page's token change them.",
+                  "Serving on [1], not the loopback address: whoever reaches this address and learns the token "
+                  "(which travels unencrypted) can read and change the project's files.",
                   std::string(), args.bind);
   const unsigned short port = http.GetPort();
   guard.reset(new qvx_CServeGuard(args.bind, port, qvx_ServeNewToken()));
@@ -145,8 +148,9 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
   std::signal(SIGTERM, OnStopSignal);
   const bool v6 = args.bind.find(':') != std::string::npos;
   const std::string shown = args.bind == "0.0.0.0" ? std::string("127.0.0.1") : args.bind == "::" ? std::string("::1") : args.bind;
-  std::printf("qvx-ilk serve: http://%s:%u/  (project %s; Ctrl-C stops)\n",
-              (v6 ? "[" + shown + "]" : shown).c_str(), static_cast<unsigned>(port), root.c_str());
+  const std::string address =
+      "http://" + (v6 ? "[" + shown + "]" : shown) + ":" + std::to_string(port) + "/?token=" + guard->GetToken();
+  std::printf("qvx-ilk serve: %s  (project %s; Ctrl-C stops)\n", address.c_str(), root.c_str());
   std::fflush(stdout);
 
   scanIfNeeded();

@@ -263,7 +263,8 @@ int main(int argc, char **argv) {
   });
 
   CLI::App *serve = app.add_subcommand(
-      "serve", "Serve the project's asset browser to the web browser at http://127.0.0.1:PORT/ until interrupted");
+      "serve", "Serve the project's asset browser to the web browser until interrupted, to whoever opens the address "
+               "it prints (http://127.0.0.1:PORT/?token=...)");
   serve->add_option("--port", args.serve.port, "The port (0: a free one)")->capture_default_str();
   serve->add_option("--bind", args.serve.bind, "The address to listen on (another than the loopback is warned about)")
       ->capture_default_str();

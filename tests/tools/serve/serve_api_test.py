@@ -35,14 +35,21 @@ def own_hosts(port):
 
 
 class Client:
+    """A script's client: signs in with the address the server printed, as a browser does, and
+    sends the cookie it got with every request; its writes carry the token as X-Qvx-Token."""
+
     def __init__(self, project):
         self.project = project
-        self.token = re.search(r'name="qvx-token" content="([0-9a-f]+)"', self.get("/")[2]).group(1)
+        self.token = project.token
+        self.cookie = None
+        status, headers, text = self.get(urllib.parse.urlsplit(project.login_url)._replace(scheme="", netloc="").geturl())
+        assert status == 303, (status, text)
+        self.cookie = headers["Set-Cookie"].split(";")[0]
 
     def request(self, method, target, body=None, headers=None):
         connection = http.client.HTTPConnection("127.0.0.1", self.project.port, timeout=30)
         connection.putrequest(method, target, skip_host=True, skip_accept_encoding=True)
-        all_headers = {"Host": self.project.host}
+        all_headers = {"Host": self.project.host, "Cookie": self.cookie}
         all_headers.update(headers or {})
         for key, value in all_headers.items():
             if value is not None:
@@ -359,6 +366,165 @@ class Safety(unittest.TestCase):
         code, _, text = self.client.post("/api/new", {"kind": 9, "folder": "assets/levels", "file": "lvl_castle.level"})
         self.assertEqual(code, 409, text)
         self.assertEqual(self.project.read(LEVEL), before)
+
+
+# A request of each kind the server answers: the page, one of its files, every read of the API.
+READS = ["/", "/app.js", "/api/project", "/api/folder?path=assets", "/api/search?name=castle", "/api/conflicts",
+         "/api/item?path=" + LEVEL, "/api/raw?path=" + LEVEL, "/api/icon?name=icon_level", "/api/changes?since=-1"]
+
+
+def writes(version):
+    return [("/api/save", {"path": LEVEL, "version": version, "edits": [{"field": "sky", "strs": ["skies/pwned.sky"]}]}),
+            ("/api/rename", {"path": LEVEL, "version": version, "name": "lvl_pwned"}),
+            ("/api/new", {"kind": 9, "folder": "assets/levels", "file": "lvl_pwned.level"})]
+
+
+def with_query(target, pair):
+    return target + ("&" if "?" in target else "?") + pair
+
+
+# A client run as another user of the machine: what it gets from the server. Arguments: the
+# port, the Host.
+AS_ANOTHER_USER = r"""
+import http.client, json, sys
+port, host = sys.argv[1:]
+seen = {}
+for method, target in [("GET", "/"), ("GET", "/api/raw?path=assets/levels/lvl_castle.level"),
+                       ("POST", "/api/rename")]:
+    connection = http.client.HTTPConnection("127.0.0.1", int(port), timeout=30)
+    body = json.dumps({"path": "assets/levels/lvl_castle.level", "version": "", "name": "lvl_pwned"})
+    connection.request(method, target, body if method == "POST" else None,
+                       {"Host": host, "Content-Type": "application/json"})
+    response = connection.getresponse()
+    seen[method + " " + target] = [response.status, response.read().decode("utf-8", "replace")]
+print(json.dumps(seen))
+"""
+
+
+class OwnerOnly(unittest.TestCase):
+    """Only whoever has the run's token is answered: every user and container of the machine
+    reaches its loopback address."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.served = ServedProject(QVX_ILK, EXAMPLE)
+        cls.project = cls.served.__enter__()
+        cls.addClassCleanup(cls.served.__exit__, None, None, None)
+        cls.client = Client(cls.project)
+        cls.version = cls.client.item(LEVEL)["version"]
+
+    def without_cookie(self, method, target, body=None, **headers):
+        if body is not None:
+            headers.setdefault("Content-Type", "application/json")
+        return self.client.request(method, target, body, dict({"Cookie": None}, **headers))
+
+    def assertNothingTold(self, text):
+        # A refusal holds neither the secret nor anything of the project.
+        for secret in [self.project.token, "lvl_castle", "dusk.sky", self.project.root]:
+            self.assertNotIn(secret, text)
+
+    def assertUnchanged(self, before):
+        self.assertEqual(self.project.read(LEVEL), before)
+        self.assertFalse(os.path.exists(self.project.path("assets/levels/lvl_pwned.level")))
+
+    def test_without_the_secret_or_with_a_wrong_one_nothing_is_answered(self):
+        port, wrong = self.project.port, "f" * 32
+        cases = [
+            ("none", {}, None, "serve_guard.no_token"),
+            ("a wrong cookie", {"Cookie": "qvx-ilk-token-%d=%s" % (port, wrong)}, None, "serve_guard.bad_token"),
+            ("the secret in another port's cookie", {"Cookie": "qvx-ilk-token-%d=%s" % (port + 1, self.project.token)},
+             None, "serve_guard.no_token"),
+            ("a wrong header", {"X-Qvx-Token": wrong}, None, "serve_guard.bad_token"),
+            # Whatever else the request carries.
+            ("a wrong one in the address", {"Cookie": self.client.cookie, "X-Qvx-Token": self.project.token},
+             "token=" + wrong, "serve_guard.bad_token"),
+        ]
+        before = self.project.read(LEVEL)
+        requests = [("GET", target, None) for target in READS] + [("POST", t, b) for t, b in writes(self.version)]
+        for name, headers, pair, ident in cases:
+            for method, target, body in requests:
+                with self.subTest(case=name, method=method, target=target):
+                    status, answer_headers, text = self.without_cookie(
+                        method, with_query(target, pair) if pair else target, body, **headers)
+                    self.assertEqual(status, 403, text)
+                    self.assertEqual(answer_headers["Referrer-Policy"], "no-referrer")
+                    self.assertNothingTold(text)
+                    self.assertNotIn(wrong, text)
+                    if method == "GET" and not target.startswith("/api/"):
+                        # A navigation: a page that says how to get in.
+                        self.assertTrue(answer_headers["Content-Type"].startswith("text/html"))
+                        self.assertIn("Open the address qvx-ilk serve printed", text)
+                    else:
+                        self.assertEqual(json.loads(text)["token_refused"], True, text)
+                    self.assertIn(ident, self.project.log())
+        self.assertUnchanged(before)
+        log = self.project.log()
+        self.assertNotIn(self.project.token, log)
+        self.assertNotIn(wrong, log)
+
+    def test_the_printed_address_signs_in_with_a_cookie_and_the_token_leaves_the_address(self):
+        token = self.project.token
+        cookie = "qvx-ilk-token-%d=%s; HttpOnly; SameSite=Strict; Path=/" % (self.project.port, token)
+        # The token anywhere in the query, its name escaped or not; the rest of the query is kept as sent.
+        signings = [(with_query(target, "token=" + token), target) for target in READS] + [
+            ("/api/search?token=%s&name=castle&kind=lev%%65l" % token, "/api/search?name=castle&kind=lev%65l"),
+            ("/?%74oken=" + token, "/")]
+        for target, location in signings:
+            with self.subTest(target=target):
+                status, headers, text = self.without_cookie("GET", target)
+                self.assertEqual(status, 303, text)
+                self.assertEqual(headers["Location"], location)
+                self.assertEqual(headers["Set-Cookie"], cookie)
+                self.assertEqual(headers["Referrer-Policy"], "no-referrer")
+                self.assertNotIn(token, text)
+        # The address never stands for the header that a write needs.
+        before = self.project.read(LEVEL)
+        for target, body in writes(self.version):
+            for headers in [{}, {"Cookie": self.client.cookie}]:
+                with self.subTest(write=target, headers=headers):
+                    status, _, text = self.without_cookie("POST", with_query(target, "token=" + token), body, **headers)
+                    self.assertEqual(status, 403, text)
+                    self.assertNothingTold(text)
+        self.assertUnchanged(before)
+        log = self.project.log()
+        self.assertIn("GET /?token=(hidden) (303)", log)
+        self.assertIn("serve_guard.signed_in", log)
+        self.assertNotIn(token, log)
+
+    def test_the_cookie_or_the_header_reads_and_only_the_header_writes(self):
+        for name, headers in [("cookie", {"Cookie": self.client.cookie}), ("header", {"X-Qvx-Token": self.project.token})]:
+            for target in READS:
+                with self.subTest(credential=name, target=target):
+                    status, answer_headers, text = self.without_cookie("GET", target, **headers)
+                    self.assertEqual(status, 200, text)
+                    self.assertEqual(answer_headers["Referrer-Policy"], "no-referrer")
+        # A save that changes nothing, to tell the answer from a refusal without writing.
+        unchanged = {"path": LEVEL, "version": self.version, "edits": []}
+        status, _, text = self.without_cookie("POST", "/api/save", unchanged, **{"X-Qvx-Token": self.project.token})
+        self.assertEqual((status, json.loads(text).get("unchanged")), (200, True), text)
+        before = self.project.read(LEVEL)
+        for target, body in writes(self.version):
+            with self.subTest(write=target):
+                status, _, text = self.without_cookie("POST", target, body, Cookie=self.client.cookie)
+                self.assertEqual(status, 403, text)
+                self.assertIn("X-Qvx-Token", json.loads(text)["error"])
+        self.assertUnchanged(before)
+
+    @unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0,
+                         "another user's client needs the tests to run as root (it runs as nobody, uid 65534)")
+    def test_another_user_of_the_machine_gets_nothing(self):
+        python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+        before = self.project.read(LEVEL)
+        result = subprocess.run([python, "-c", AS_ANOTHER_USER, str(self.project.port), self.project.host],
+                                user=65534, group=65534, extra_groups=[], cwd="/", capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        seen = json.loads(result.stdout)
+        for request in ["GET /", "GET /api/raw?path=" + LEVEL, "POST /api/rename"]:
+            status, text = seen[request]
+            self.assertEqual(status, 403, text)
+            self.assertNothingTold(text)
+        self.assertUnchanged(before)
 
 
 def ignoring_build_and_a_texture(root):

@@ -17,6 +17,8 @@ from serve_fixture import ServedProject, wait_for
 
 QVX_ILK, EXAMPLE, OUT_DIR = sys.argv[1], sys.argv[2], sys.argv[3]
 SKIP = 77
+# What the page says once a restarted server with a new token refuses it.
+RESTARTED = "The server restarted: open the address it printed."
 
 try:
     from selenium import webdriver
@@ -95,9 +97,10 @@ class Browser(unittest.TestCase):
     def prepare(self, project):
         pass
 
-    # What a user does.
+    # What a user does: opens the address the server printed, which signs the browser in and
+    # leaves the address bar with the bare address.
     def open_page(self):
-        self.driver.get(self.project.url)
+        self.driver.get(self.project.login_url)
         self.until(lambda: self.driver.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "true")
 
     # Generous: a loaded machine of two cores runs Chromium, the server and the other tests at once,
@@ -213,6 +216,18 @@ class Browser(unittest.TestCase):
 
 class PlainExample(Browser):
     """The example as it ships: its screenshot is the README's (docs/serve.png)."""
+
+    def test_the_printed_address_signs_in_and_leaves_the_bare_address(self):
+        # The token left the address bar, and the page's script cannot read the cookie that holds it.
+        self.assertEqual(self.driver.current_url, self.project.url)
+        self.assertNotIn(self.project.token, self.driver.execute_script("return document.cookie"))
+        # Without the cookie, the bare address shows how to get in, and nothing of the project.
+        self.driver.delete_all_cookies()
+        self.driver.get(self.project.url)
+        self.assertIn("Open the address qvx-ilk serve printed", self.text("#sign-in"))
+        self.assertFalse(self.driver.find_elements(By.ID, "tree"))
+        self.open_page()
+        self.assertEqual(self.driver.current_url, self.project.url)
 
     def test_level_shows_its_tree_and_its_form(self):
         self.select("assets/levels/lvl_castle.level")
@@ -392,11 +407,26 @@ class ExampleProject(Browser):
 
     def test_save_after_the_server_restarted_on_the_same_port(self):
         path = "assets/levels/lvl_castle.level"
+        before = self.project.read(path)
         self.select(path)
         self.set_input(self.field("sky"), "skies/after.sky")
+        self.driver.execute_script("""
+            const fetchNow = window.fetch;
+            window.asked = [];
+            window.fetch = (url, options) => { asked.push(String(url)); return fetchNow(url, options); };""")
         self.served.restart()  # a new run: a new token that the page has not seen
         self.driver.find_element(By.ID, "save-btn").click()
-        self.until(lambda: self.driver.find_element(By.ID, "notice").text == "Saved.", 60)
+        self.assert_text_becomes("#save-error", lambda t: t == RESTARTED)
+        self.until(lambda: self.text("#live") == RESTARTED)
+        self.assertEqual(self.project.read(path), before)
+        # The page learns the new token from nobody: it asks for no page, only the API.
+        self.assertEqual([url for url in self.driver.execute_script("return asked") if not url.startswith("/api/")], [])
+        # The address the new run printed signs the browser in again.
+        self.open_page()
+        self.select(path)
+        self.set_input(self.field("sky"), "skies/after.sky")
+        self.driver.find_element(By.ID, "save-btn").click()
+        self.assert_text_becomes("#notice", lambda t: t == "Saved.")
         self.assertIn('sky = "skies/after.sky"\n', self.project.read(path))
 
     def test_a_picture_that_does_not_load_shows_its_kinds_icon_and_a_flag(self):
