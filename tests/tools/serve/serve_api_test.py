@@ -159,6 +159,7 @@ class Safety(unittest.TestCase):
             ({"Origin": "https://" + self.project.host}, 403, "serve_guard.foreign_origin"),
             ({"Origin": "http://evil.example:%d" % port}, 403, "serve_guard.foreign_origin"),
             ({"Origin": own, "Sec-Fetch-Site": "cross-site"}, 403, "serve_guard.cross_site"),
+            ({"Origin": own, "Sec-Fetch-Site": "same-site"}, 403, "serve_guard.cross_site"),
             ({"Content-Type": "text/plain"}, 415, "serve_guard.not_json"),
             ({"Content-Type": "application/x-www-form-urlencoded"}, 415, "serve_guard.not_json"),
         ]
@@ -509,6 +510,24 @@ class OwnerOnly(unittest.TestCase):
                 self.assertEqual(status, 403, text)
                 self.assertIn("X-Qvx-Token", json.loads(text)["error"])
         self.assertUnchanged(before)
+
+    def test_reads_from_other_pages_are_refused_and_a_navigation_from_anywhere_is_not(self):
+        port, own = self.project.port, "http://" + self.project.host
+        cases = [({"Sec-Fetch-Site": "cross-site"}, 403), ({"Sec-Fetch-Site": "same-site"}, 403),
+                 ({"Origin": "http://evil.example"}, 403), ({"Origin": "null"}, 403),
+                 ({"Origin": "http://127.0.0.1:%d" % (port + 1)}, 403), ({"Origin": "https://" + self.project.host}, 403),
+                 ({"Sec-Fetch-Site": "same-origin"}, 200), ({"Sec-Fetch-Site": "none"}, 200), ({"Origin": own}, 200)]
+        for headers, status in cases:
+            for target in [t for t in READS if t.startswith("/api/")]:
+                with self.subTest(headers=headers, target=target):
+                    code, _, text = self.client.get(target, **headers)
+                    self.assertEqual(code, status, text)
+                    if status == 403:
+                        self.assertNothingTold(text)
+        self.assertIn("serve_guard.foreign_read", self.project.log())
+        code, _, text = self.client.get("/", **{"Sec-Fetch-Site": "cross-site", "Sec-Fetch-Mode": "navigate"})
+        self.assertEqual(code, 200, text)
+        self.assertIn('name="qvx-token"', text)
 
     @unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0,
                          "another user's client needs the tests to run as root (it runs as nobody, uid 65534)")

@@ -263,12 +263,21 @@ bool qvx_CServeGuard::Check(const qvx_CServeRequest &request, qvx_CServeResponse
                        "serve printed.");
   }
 
-  if (get) return true;
   const std::string origin = request.Header("origin");
-  if (!origin.empty() && origin != "http://" + host)
+  const bool foreign = !origin.empty() && origin != "http://" + host;
+  const std::string site = request.Header("sec-fetch-site");
+  const bool otherSite = site == "cross-site" || site == "same-site";
+  if (get) {
+    if (request.target.compare(0, 5, "/api/") == 0 && (foreign || otherSite))
+      return Refuse(answer, ident, text, 403, "foreign_read",
+                    "Only this server's own page reads the project; the request comes from another page (" +
+                        (foreign ? "Origin \"" + origin + "\"" : "Sec-Fetch-Site: " + site) + ").");
+    return true;
+  }
+  if (foreign)
     return Refuse(answer, ident, text, 403, "foreign_origin",
                   "The request comes from the page at \"" + origin + "\", not from this server's own page.");
-  if (request.Header("sec-fetch-site") == "cross-site")
+  if (otherSite)
     return Refuse(answer, ident, text, 403, "cross_site", "The browser marks this request as sent by another site.");
   if (!byHeader)
     return RefuseToken(request, answer, ident, text, "bad_token",

@@ -13,9 +13,11 @@
 //     that is wrong is refused whatever else the request carries. A navigation (a GET outside
 //     /api/) is refused with a page that says how to get in, the API with "token_refused": true,
 //     so that a page from an earlier run knows that the server restarted;
+//   - a GET of the API with an Origin other than this server's, or marked cross-site or
+//     same-site by Sec-Fetch-Site (403 "foreign_read"): only the server's own page reads;
 //   - a POST without the token in X-Qvx-Token (403, "token_refused" too; the cookie alone never
 //     writes; the page gets the token in its own HTML, which other sites cannot read), with an
-//     Origin other than this server's, or marked cross-site by Sec-Fetch-Site (403);
+//     Origin other than this server's, or marked cross-site or same-site (403);
 //   - a POST whose body is not declared application/json (415), which no plain form can send.
 // A refusal fills the answer (its status and a JSON {"error": TEXT}, or the page), the ident and
 // the text for the log; none of them holds the secret or anything of the project.
