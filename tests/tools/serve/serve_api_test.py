@@ -384,11 +384,11 @@ def with_query(target, pair):
     return target + ("&" if "?" in target else "?") + pair
 
 
-# A client run as another user of the machine: what it gets from the server. Arguments: the
-# port, the Host.
+# A client run as another user of the machine: what it gets from the server and the files of the
+# run. Arguments: the port, the Host, the token file, the server's process id.
 AS_ANOTHER_USER = r"""
 import http.client, json, sys
-port, host = sys.argv[1:]
+port, host, token_file, pid = sys.argv[1:]
 seen = {}
 for method, target in [("GET", "/"), ("GET", "/api/raw?path=assets/levels/lvl_castle.level"),
                        ("POST", "/api/rename")]:
@@ -398,6 +398,12 @@ for method, target in [("GET", "/"), ("GET", "/api/raw?path=assets/levels/lvl_ca
                        {"Host": host, "Content-Type": "application/json"})
     response = connection.getresponse()
     seen[method + " " + target] = [response.status, response.read().decode("utf-8", "replace")]
+for path in [token_file, "/proc/%s/environ" % pid, "/proc/%s/cmdline" % pid]:
+    try:
+        with open(path, "rb") as f:
+            seen[path] = f.read().decode("utf-8", "replace")
+    except OSError as error:
+        seen[path] = type(error).__name__
 print(json.dumps(seen))
 """
 
@@ -408,7 +414,14 @@ class OwnerOnly(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.served = ServedProject(QVX_ILK, EXAMPLE)
+        # A folder that every user may enter, so that only the token file's own mode keeps it.
+        cls.shared = tempfile.mkdtemp(prefix="qvx-token-")
+        cls.addClassCleanup(shutil.rmtree, cls.shared, ignore_errors=True)
+        os.chmod(cls.shared, 0o755)
+        cls.token_file = os.path.join(cls.shared, "address")
+        # Chosen through the environment, so that another user could only find it there.
+        cls.served = ServedProject(QVX_ILK, EXAMPLE, extra_env={"QVX_ILK_SERVE_TOKEN": os.urandom(16).hex()},
+                                   serve_args=["--token-file", cls.token_file])
         cls.project = cls.served.__enter__()
         cls.addClassCleanup(cls.served.__exit__, None, None, None)
         cls.client = Client(cls.project)
@@ -534,7 +547,8 @@ class OwnerOnly(unittest.TestCase):
     def test_another_user_of_the_machine_gets_nothing(self):
         python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
         before = self.project.read(LEVEL)
-        result = subprocess.run([python, "-c", AS_ANOTHER_USER, str(self.project.port), self.project.host],
+        result = subprocess.run([python, "-c", AS_ANOTHER_USER, str(self.project.port), self.project.host,
+                                 self.token_file, str(self.served.process.pid)],
                                 user=65534, group=65534, extra_groups=[], cwd="/", capture_output=True, text=True,
                                 timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -543,7 +557,119 @@ class OwnerOnly(unittest.TestCase):
             status, text = seen[request]
             self.assertEqual(status, 403, text)
             self.assertNothingTold(text)
+        self.assertEqual(seen[self.token_file], "PermissionError")
+        self.assertEqual(seen["/proc/%d/environ" % self.served.process.pid], "PermissionError")
+        # What every user can read of the process holds no token.
+        self.assertIn("--token-file", seen["/proc/%d/cmdline" % self.served.process.pid])
+        self.assertNotIn(self.project.token, seen["/proc/%d/cmdline" % self.served.process.pid])
         self.assertUnchanged(before)
+
+
+class ChosenToken(unittest.TestCase):
+    """A token the user chose, from QVX_ILK_SERVE_TOKEN or the file --token-from names; never
+    from the command line."""
+
+    def serve(self, env, args):
+        # A run that ends at once (refused), or one that serves: stopped when its address is out.
+        process = subprocess.Popen([QVX_ILK, "--config", example_config(EXAMPLE), "serve", "--port", "0"] + args,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   env=dict(os.environ, **env))
+        line = process.stdout.readline()
+        if line:
+            process.terminate()
+        _, errors = process.communicate(timeout=60)
+        return process.returncode, line, errors
+
+    def test_the_token_comes_from_the_file_or_the_environment_and_a_bad_one_is_refused(self):
+        folder = tempfile.mkdtemp(prefix="qvx-token-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+
+        def token_file(text):
+            path = os.path.join(folder, "token-%d" % len(os.listdir(folder)))
+            with open(path, "w", newline="") as f:
+                f.write(text)
+            return path
+
+        long_enough = "abcdefghijklmnop-_.~0123"
+        from_file = token_file(long_enough + "\r\nsecond line\n")
+        cases = [
+            # env, args, the token served, or the exit status and where the refusal points
+            ({"QVX_ILK_SERVE_TOKEN": long_enough}, [], long_enough),
+            ({}, ["--token-from", from_file], long_enough),
+            # The command line's file before the environment.
+            ({"QVX_ILK_SERVE_TOKEN": "other-token-in-the-env"}, ["--token-from", from_file], long_enough),
+            ({"QVX_ILK_SERVE_TOKEN": ""}, [], (2, "QVX_ILK_SERVE_TOKEN: error: The chosen token is empty")),
+            ({}, ["--token-from", token_file("")], (2, "token-1: error: The chosen token is empty")),
+            ({}, ["--token-from", token_file("\nsecond line\n")], (2, "token-2: error: The chosen token is empty")),
+            ({"QVX_ILK_SERVE_TOKEN": "has a blank in it"}, [], (2, "QVX_ILK_SERVE_TOKEN: error: The chosen token holds")),
+            ({"QVX_ILK_SERVE_TOKEN": "x" * 257}, [], (2, "QVX_ILK_SERVE_TOKEN: error: The chosen token is longer")),
+            ({}, ["--token-from", os.path.join(folder, "none")], (2, "none: error: The token file cannot be read")),
+        ]
+        for env, args, want in cases:
+            with self.subTest(env=env, args=args):
+                status, line, errors = self.serve(env, args)
+                if isinstance(want, tuple):
+                    self.assertEqual((status, line), (want[0], ""), errors)
+                    self.assertIn(want[1], errors)
+                    self.assertIn("cli_serve.bad_token", errors)
+                else:
+                    self.assertRegex(line, r"^qvx-ilk serve: http://127\.0\.0\.1:\d+/\?token=%s  \(project " % re.escape(want))
+                    self.assertEqual(status, 0, errors)
+                    self.assertNotIn("weak_token", errors)
+
+    def test_a_short_token_is_warned_about_and_served(self):
+        status, line, errors = self.serve({"QVX_ILK_SERVE_TOKEN": "short"}, [])
+        self.assertIn("/?token=short  (project ", line)
+        self.assertEqual(status, 0, errors)
+        self.assertRegex(errors, r"QVX_ILK_SERVE_TOKEN: warning: The chosen token has 5 characters, fewer than 16.*"
+                                 r"\[tools/qvx-ilk/cli_serve\.weak_token\]")
+
+    def test_a_restart_keeps_the_chosen_token_and_the_browsers_cookie(self):
+        with ServedProject(QVX_ILK, EXAMPLE, extra_env={"QVX_ILK_SERVE_TOKEN": "kept-across-a-restart"}) as project:
+            client = Client(project)
+            project.restart()
+            self.assertEqual(project.token, "kept-across-a-restart")
+            self.assertEqual(client.get("/api/project")[0], 200)
+
+
+class TokenFile(unittest.TestCase):
+    """--token-file: a new file, for the owner alone, removed when the server stops."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="qvx-token-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.path = os.path.join(self.folder, "address")
+
+    def test_it_holds_the_address_until_the_server_stops(self):
+        with ServedProject(QVX_ILK, EXAMPLE, serve_args=["--token-file", self.path]) as project:
+            self.assertEqual(os.stat(self.path).st_mode & 0o777, 0o600)
+            with open(self.path) as f:
+                self.assertEqual(f.read(), project.login_url + "\n")
+        self.assertFalse(os.path.lexists(self.path))
+
+    def test_a_file_or_a_link_at_its_path_is_an_error_and_nothing_is_written_through_it(self):
+        target = os.path.join(self.folder, "target")
+        with open(target, "w") as f:
+            f.write("kept\n")
+        plants = [("a file", lambda: shutil.copy(target, self.path)),
+                  ("a link to a file", lambda: os.symlink(target, self.path)),
+                  ("a link to nothing", lambda: os.symlink(os.path.join(self.folder, "made"), self.path))]
+        for name, plant in plants:
+            with self.subTest(plant=name):
+                plant()
+                result = subprocess.run([QVX_ILK, "--config", example_config(EXAMPLE), "serve", "--port", "0",
+                                         "--token-file", self.path], stdin=subprocess.DEVNULL, capture_output=True,
+                                        text=True, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                # Refused before the address is out.
+                self.assertEqual(result.stdout, "")
+                self.assertIn(self.path + ": error: The address cannot be written to the token file: It exists already",
+                              result.stderr)
+                self.assertIn("cli_serve.token_file", result.stderr)
+                with open(target) as f:
+                    self.assertEqual(f.read(), "kept\n")
+                self.assertFalse(os.path.lexists(os.path.join(self.folder, "made")))
+                os.remove(self.path)
 
 
 def ignoring_build_and_a_texture(root):

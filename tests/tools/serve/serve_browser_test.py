@@ -69,6 +69,7 @@ def broken_nodes(config):
 class Browser(unittest.TestCase):
     project = None
     edit_config = None
+    extra_env = None
 
     # Each test gets a fresh copy of the project and its own server; the browser is shared.
     @classmethod
@@ -85,7 +86,7 @@ class Browser(unittest.TestCase):
     def setUp(self):
         # The test's own files are made before the server starts: news of them from the watcher
         # arriving after the page opened would redraw what the test reads.
-        self.served = ServedProject(QVX_ILK, EXAMPLE, edit_config=self.edit_config,
+        self.served = ServedProject(QVX_ILK, EXAMPLE, edit_config=self.edit_config, extra_env=self.extra_env,
                                     prepare=lambda root: self.prepare(self.served))
         self.project = self.served.__enter__()
         # Cleanups run even when the rest of setUp fails, so that no server outlives its test.
@@ -549,6 +550,26 @@ class ExampleProject(Browser):
         # Back with the server, the page shows what changes on disk again.
         self.project.write("assets/scripts/second.lua", "print(2)\n")
         self.until(lambda: self.row_value("assets/scripts/second.lua", "row.dataset.kind") == "Script")
+        self.until(lambda: self.text("#live") == "live")
+
+
+class ChosenToken(Browser):
+    """A run given its token: a restart keeps it, and the open page goes on."""
+    extra_env = {"QVX_ILK_SERVE_TOKEN": "chosen-by-the-browser-test"}
+
+    def test_save_after_the_server_restarted_with_the_same_token(self):
+        path = "assets/levels/lvl_castle.level"
+        self.select(path)
+        self.set_input(self.field("sky"), "skies/after.sky")
+        self.served.restart()
+        self.assertEqual(self.project.token, self.extra_env["QVX_ILK_SERVE_TOKEN"])
+        self.driver.find_element(By.ID, "save-btn").click()
+        self.assert_text_becomes("#notice", lambda t: t == "Saved.")
+        self.assertIn('sky = "skies/after.sky"\n', self.project.read(path))
+        # The changes of the new run reach the page.
+        self.project.write("assets/levels/lvl_after.level", self.project.read(path).replace("lvl_castle", "lvl_after"))
+        self.open_folders("assets/levels/lvl_after.level")
+        self.until(lambda: self.row_value("assets/levels/lvl_after.level", "row.dataset.kind") == "Level")
         self.until(lambda: self.text("#live") == "live")
 
 

@@ -31,7 +31,7 @@ class ServedProject:
         self.extra_env = extra_env or {}
         # Called with the project's root before the server starts.
         self.prepare = prepare
-        # More of serve's options, such as --bind.
+        # More of serve's options, such as --bind or --token-file.
         self.serve_args = list(serve_args)
 
     def __enter__(self):
