@@ -47,7 +47,8 @@ def wait(driver, script, seconds=60):
 def run():
     server = subprocess.Popen([QVX_ILK, "--config", CONFIG, "serve", "--port", "0"], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
-    url = re.search(r"(http://\S+/)", server.stdout.readline()).group(1)
+    # The printed address, with the token that signs the browser in.
+    url = re.search(r"(http://\S+)", server.stdout.readline()).group(1)
     driver = browser()
     try:
         driver.get(url)

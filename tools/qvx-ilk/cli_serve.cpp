@@ -4,6 +4,10 @@
 // the JSON API that it talks to (serve/serve_api.h). One thread, this one, owns the session and
 // makes every call into it and into the module; the server's threads and the watcher hand it
 // work (serve/serve_owner.h). The safety rules are in serve/serve_guard.h.
+//
+// Only whoever has the run's token is answered: the address printed, and written to
+// --token-file, carries it (serve/serve_token.h). It is random unless QVX_ILK_SERVE_TOKEN or the
+// file --token-from names gives one, which a page left open across a restart goes on with.
 
 #include <csignal>
 #include <cstdio>
@@ -24,6 +28,7 @@
 #include "serve/serve_log.h"
 #include "serve/serve_owner.h"
 #include "serve/serve_project.h"
+#include "serve/serve_token.h"
 #include "serve/serve_watcher.h"
 #include "serve/serve_web.h"
 
@@ -64,6 +69,18 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
     return qvx_CliExitFailed;
   }
 
+  std::string token, tokenWhere, error;
+  if (!qvx_ServeChosenToken(args.tokenFrom, token, tokenWhere, error)) {
+    qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_serve.bad_token", "[1]", tokenWhere, error);
+    return qvx_CliExitUsage;
+  }
+  if (!token.empty() && token.size() < qvx_ServeTokenWeakLen)
+    qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_serve.weak_token",
+                  "The chosen token has [1] characters, fewer than [2]: whoever can guess it reads and changes the "
+                  "project.",
+                  tokenWhere, std::to_string(token.size()), std::to_string(qvx_ServeTokenWeakLen));
+  if (token.empty()) token = qvx_ServeNewToken();
+
   qvx_CServeOwner owner(log);
   qvx_CServeProject project(*ctx.session, *ctx.project, root);
   qvx_CServeChanges changes;
@@ -72,14 +89,15 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
 
   qvx_CServeHttp http(
       [&](qvx_CServeRequest &&request, qvx_TServeReply reply) {
-        qvx_CServeResponse refusal;
-        std::string ident;
-        if (!guard->Check(request, refusal, ident)) {
-          log.Line(request.peer, "warning",
-                   "refused " + request.method + " " + request.target + " (" + std::to_string(refusal.status) +
-                       "): " + nlohmann::json::parse(refusal.body).value("error", std::string()),
+        qvx_CServeResponse answer;
+        std::string ident, why;
+        if (!guard->Check(request, answer, ident, why)) {
+          const bool refused = answer.status >= 400;
+          log.Line(request.peer, refused ? "warning" : "note",
+                   (refused ? "refused " : "") + request.method + " " + qvx_ServeLogTarget(request.target) + " (" +
+                       std::to_string(answer.status) + "): " + why,
                    ident);
-          reply(std::move(refusal));
+          reply(std::move(answer));
           return;
         }
         if (request.target.compare(0, 5, "/api/") != 0) {
@@ -92,7 +110,6 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
         owner.Post([&api, request = std::move(request), reply]() { api.Handle(request, reply); });
       },
       log);
-  std::string error;
   if (!http.Listen(args.bind, args.port, error)) {
     qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_serve.cannot_listen", "The server cannot start: [1].",
                   std::string(), error);
@@ -101,11 +118,11 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
   boost::system::error_code addrError;
   if (!boost::asio::ip::make_address(args.bind, addrError).is_loopback())
     qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_serve.not_loopback",
-                  "Serving on [1], not the loopback address: whoever reaches this address can read the project's "
-                  "files, and with the page's token change them.",
+                  "Serving on [1], not the loopback address: whoever reaches this address and learns the token "
+                  "(which travels unencrypted) can read and change the project's files.",
                   std::string(), args.bind);
   const unsigned short port = http.GetPort();
-  guard.reset(new qvx_CServeGuard(args.bind, port, qvx_ServeNewToken()));
+  guard.reset(new qvx_CServeGuard(args.bind, port, token));
   // The index scan goes in short steps, each queued behind the requests that came meanwhile.
   bool scanning = false;
   std::function<void()> scanStep = [&]() {
@@ -145,8 +162,17 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
   std::signal(SIGTERM, OnStopSignal);
   const bool v6 = args.bind.find(':') != std::string::npos;
   const std::string shown = args.bind == "0.0.0.0" ? std::string("127.0.0.1") : args.bind == "::" ? std::string("::1") : args.bind;
-  std::printf("qvx-ilk serve: http://%s:%u/  (project %s; Ctrl-C stops)\n",
-              (v6 ? "[" + shown + "]" : shown).c_str(), static_cast<unsigned>(port), root.c_str());
+  const std::string address =
+      "http://" + (v6 ? "[" + shown + "]" : shown) + ":" + std::to_string(port) + "/?token=" + guard->GetToken();
+  // Removed when the server stops (its destructor), while it is still the file made here.
+  qvx_CServeTokenFile tokenFile;
+  if (!args.tokenFile.empty() && !tokenFile.Create(args.tokenFile, address + "\n", error)) {
+    qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_serve.token_file",
+                  "The address cannot be written to the token file: [1]", args.tokenFile, error);
+    watcher.Stop();
+    return qvx_CliExitFailed;
+  }
+  std::printf("qvx-ilk serve: %s  (project %s; Ctrl-C stops)\n", address.c_str(), root.c_str());
   std::fflush(stdout);
 
   scanIfNeeded();

@@ -263,10 +263,19 @@ int main(int argc, char **argv) {
   });
 
   CLI::App *serve = app.add_subcommand(
-      "serve", "Serve the project's asset browser to the web browser at http://127.0.0.1:PORT/ until interrupted");
+      "serve", "Serve the project's asset browser to the web browser until interrupted, to whoever opens the address "
+               "it prints (http://127.0.0.1:PORT/?token=...)");
   serve->add_option("--port", args.serve.port, "The port (0: a free one)")->capture_default_str();
   serve->add_option("--bind", args.serve.bind, "The address to listen on (another than the loopback is warned about)")
       ->capture_default_str();
+  serve->add_option("--token-file", args.serve.tokenFile,
+                    "Also write the printed address, with the run's token, to FILE: a new file that only you can "
+                    "read (a file or a link already there is an error), removed when the server stops")
+      ->type_name("FILE");
+  serve->add_option("--token-from", args.serve.tokenFrom,
+                    "The token: FILE's first line (else QVX_ILK_SERVE_TOKEN, else a random one); an open page goes "
+                    "on across a restart with the same token")
+      ->type_name("FILE");
   serve->callback([&args] { args.command = Command::Serve; });
 
   const std::vector<std::string> utf8Args = qvx_CliUtf8Args(argc, argv);

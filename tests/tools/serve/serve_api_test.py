@@ -37,14 +37,21 @@ def own_hosts(port):
 
 
 class Client:
+    """A script's client: signs in with the address the server printed, as a browser does, and
+    sends the cookie it got with every request; its writes carry the token as X-Qvx-Token."""
+
     def __init__(self, project):
         self.project = project
-        self.token = re.search(r'name="qvx-token" content="([0-9a-f]+)"', self.get("/")[2]).group(1)
+        self.token = project.token
+        self.cookie = None
+        status, headers, text = self.get(urllib.parse.urlsplit(project.login_url)._replace(scheme="", netloc="").geturl())
+        assert status == 303, (status, text)
+        self.cookie = headers["Set-Cookie"].split(";")[0]
 
     def request(self, method, target, body=None, headers=None):
         connection = http.client.HTTPConnection("127.0.0.1", self.project.port, timeout=30)
         connection.putrequest(method, target, skip_host=True, skip_accept_encoding=True)
-        all_headers = {"Host": self.project.host}
+        all_headers = {"Host": self.project.host, "Cookie": self.cookie}
         all_headers.update(headers or {})
         for key, value in all_headers.items():
             if value is not None:
@@ -154,6 +161,7 @@ class Safety(unittest.TestCase):
             ({"Origin": "https://" + self.project.host}, 403, "serve_guard.foreign_origin"),
             ({"Origin": "http://evil.example:%d" % port}, 403, "serve_guard.foreign_origin"),
             ({"Origin": own, "Sec-Fetch-Site": "cross-site"}, 403, "serve_guard.cross_site"),
+            ({"Origin": own, "Sec-Fetch-Site": "same-site"}, 403, "serve_guard.cross_site"),
             ({"Content-Type": "text/plain"}, 415, "serve_guard.not_json"),
             ({"Content-Type": "application/x-www-form-urlencoded"}, 415, "serve_guard.not_json"),
         ]
@@ -419,6 +427,309 @@ class Safety(unittest.TestCase):
         code, _, text = self.client.post("/api/new", {"kind": 9, "folder": "assets/levels", "file": "lvl_castle.level"})
         self.assertEqual(code, 409, text)
         self.assertEqual(self.project.read(LEVEL), before)
+
+
+# A request of each kind the server answers: the page, one of its files, every read of the API.
+READS = ["/", "/app.js", "/api/project", "/api/folder?path=assets", "/api/search?name=castle", "/api/conflicts",
+         "/api/item?path=" + LEVEL, "/api/raw?path=" + LEVEL, "/api/icon?name=icon_level", "/api/changes?since=-1"]
+
+
+def writes(version):
+    return [("/api/save", {"path": LEVEL, "version": version, "edits": [{"field": "sky", "strs": ["skies/pwned.sky"]}]}),
+            ("/api/rename", {"path": LEVEL, "version": version, "name": "lvl_pwned"}),
+            ("/api/new", {"kind": 9, "folder": "assets/levels", "file": "lvl_pwned.level"})]
+
+
+def with_query(target, pair):
+    return target + ("&" if "?" in target else "?") + pair
+
+
+# A client run as another user of the machine: what it gets from the server and the files of the
+# run. Arguments: the port, the Host, the token file, the server's process id.
+AS_ANOTHER_USER = r"""
+import http.client, json, sys
+port, host, token_file, pid = sys.argv[1:]
+seen = {}
+for method, target in [("GET", "/"), ("GET", "/api/raw?path=assets/levels/lvl_castle.level"),
+                       ("POST", "/api/rename")]:
+    connection = http.client.HTTPConnection("127.0.0.1", int(port), timeout=30)
+    body = json.dumps({"path": "assets/levels/lvl_castle.level", "version": "", "name": "lvl_pwned"})
+    connection.request(method, target, body if method == "POST" else None,
+                       {"Host": host, "Content-Type": "application/json"})
+    response = connection.getresponse()
+    seen[method + " " + target] = [response.status, response.read().decode("utf-8", "replace")]
+for path in [token_file, "/proc/%s/environ" % pid, "/proc/%s/cmdline" % pid]:
+    try:
+        with open(path, "rb") as f:
+            seen[path] = f.read().decode("utf-8", "replace")
+    except OSError as error:
+        seen[path] = type(error).__name__
+print(json.dumps(seen))
+"""
+
+
+class OwnerOnly(unittest.TestCase):
+    """Only whoever has the run's token is answered: every user and container of the machine
+    reaches its loopback address."""
+
+    @classmethod
+    def setUpClass(cls):
+        # A folder that every user may enter, so that only the token file's own mode keeps it.
+        cls.shared = tempfile.mkdtemp(prefix="qvx-token-")
+        cls.addClassCleanup(shutil.rmtree, cls.shared, ignore_errors=True)
+        os.chmod(cls.shared, 0o755)
+        cls.token_file = os.path.join(cls.shared, "address")
+        # Chosen through the environment, so that another user could only find it there.
+        cls.served = ServedProject(QVX_ILK, EXAMPLE, extra_env={"QVX_ILK_SERVE_TOKEN": os.urandom(16).hex()},
+                                   serve_args=["--token-file", cls.token_file])
+        cls.project = cls.served.__enter__()
+        cls.addClassCleanup(cls.served.__exit__, None, None, None)
+        cls.client = Client(cls.project)
+        cls.version = cls.client.item(LEVEL)["version"]
+
+    def without_cookie(self, method, target, body=None, **headers):
+        if body is not None:
+            headers.setdefault("Content-Type", "application/json")
+        return self.client.request(method, target, body, dict({"Cookie": None}, **headers))
+
+    def assertNothingTold(self, text):
+        # A refusal holds neither the secret nor anything of the project.
+        for secret in [self.project.token, "lvl_castle", "dusk.sky", self.project.root]:
+            self.assertNotIn(secret, text)
+
+    def assertUnchanged(self, before):
+        self.assertEqual(self.project.read(LEVEL), before)
+        self.assertFalse(os.path.exists(self.project.path("assets/levels/lvl_pwned.level")))
+
+    def test_without_the_secret_or_with_a_wrong_one_nothing_is_answered(self):
+        port, wrong = self.project.port, "f" * 32
+        cases = [
+            ("none", {}, None, "serve_guard.no_token"),
+            ("a wrong cookie", {"Cookie": "qvx-ilk-token-%d=%s" % (port, wrong)}, None, "serve_guard.bad_token"),
+            ("the secret in another port's cookie", {"Cookie": "qvx-ilk-token-%d=%s" % (port + 1, self.project.token)},
+             None, "serve_guard.no_token"),
+            ("a wrong header", {"X-Qvx-Token": wrong}, None, "serve_guard.bad_token"),
+            # Whatever else the request carries.
+            ("a wrong one in the address", {"Cookie": self.client.cookie, "X-Qvx-Token": self.project.token},
+             "token=" + wrong, "serve_guard.bad_token"),
+        ]
+        before = self.project.read(LEVEL)
+        requests = [("GET", target, None) for target in READS] + [("POST", t, b) for t, b in writes(self.version)]
+        for name, headers, pair, ident in cases:
+            for method, target, body in requests:
+                with self.subTest(case=name, method=method, target=target):
+                    status, answer_headers, text = self.without_cookie(
+                        method, with_query(target, pair) if pair else target, body, **headers)
+                    self.assertEqual(status, 403, text)
+                    self.assertEqual(answer_headers["Referrer-Policy"], "no-referrer")
+                    self.assertNothingTold(text)
+                    self.assertNotIn(wrong, text)
+                    if method == "GET" and not target.startswith("/api/"):
+                        # A navigation: a page that says how to get in.
+                        self.assertTrue(answer_headers["Content-Type"].startswith("text/html"))
+                        self.assertIn("Open the address qvx-ilk serve printed", text)
+                    else:
+                        self.assertEqual(json.loads(text)["token_refused"], True, text)
+                    self.assertIn(ident, self.project.log())
+        self.assertUnchanged(before)
+        log = self.project.log()
+        self.assertNotIn(self.project.token, log)
+        self.assertNotIn(wrong, log)
+
+    def test_the_printed_address_signs_in_with_a_cookie_and_the_token_leaves_the_address(self):
+        token = self.project.token
+        cookie = "qvx-ilk-token-%d=%s; HttpOnly; SameSite=Strict; Path=/" % (self.project.port, token)
+        # The token anywhere in the query, its name escaped or not; the rest of the query is kept as sent.
+        signings = [(with_query(target, "token=" + token), target) for target in READS] + [
+            ("/api/search?token=%s&name=castle&kind=lev%%65l" % token, "/api/search?name=castle&kind=lev%65l"),
+            ("/?%74oken=" + token, "/")]
+        for target, location in signings:
+            with self.subTest(target=target):
+                status, headers, text = self.without_cookie("GET", target)
+                self.assertEqual(status, 303, text)
+                self.assertEqual(headers["Location"], location)
+                self.assertEqual(headers["Set-Cookie"], cookie)
+                self.assertEqual(headers["Referrer-Policy"], "no-referrer")
+                self.assertNotIn(token, text)
+        # The address never stands for the header that a write needs.
+        before = self.project.read(LEVEL)
+        for target, body in writes(self.version):
+            for headers in [{}, {"Cookie": self.client.cookie}]:
+                with self.subTest(write=target, headers=headers):
+                    status, _, text = self.without_cookie("POST", with_query(target, "token=" + token), body, **headers)
+                    self.assertEqual(status, 403, text)
+                    self.assertNothingTold(text)
+        self.assertUnchanged(before)
+        log = self.project.log()
+        self.assertIn("GET /?token=(hidden) (303)", log)
+        self.assertIn("serve_guard.signed_in", log)
+        self.assertNotIn(token, log)
+
+    def test_the_cookie_or_the_header_reads_and_only_the_header_writes(self):
+        for name, headers in [("cookie", {"Cookie": self.client.cookie}), ("header", {"X-Qvx-Token": self.project.token})]:
+            for target in READS:
+                with self.subTest(credential=name, target=target):
+                    status, answer_headers, text = self.without_cookie("GET", target, **headers)
+                    self.assertEqual(status, 200, text)
+                    self.assertEqual(answer_headers["Referrer-Policy"], "no-referrer")
+        # A save that changes nothing, to tell the answer from a refusal without writing.
+        unchanged = {"path": LEVEL, "version": self.version, "edits": []}
+        status, _, text = self.without_cookie("POST", "/api/save", unchanged, **{"X-Qvx-Token": self.project.token})
+        self.assertEqual((status, json.loads(text).get("unchanged")), (200, True), text)
+        before = self.project.read(LEVEL)
+        for target, body in writes(self.version):
+            with self.subTest(write=target):
+                status, _, text = self.without_cookie("POST", target, body, Cookie=self.client.cookie)
+                self.assertEqual(status, 403, text)
+                self.assertIn("X-Qvx-Token", json.loads(text)["error"])
+        self.assertUnchanged(before)
+
+    def test_reads_from_other_pages_are_refused_and_a_navigation_from_anywhere_is_not(self):
+        port, own = self.project.port, "http://" + self.project.host
+        cases = [({"Sec-Fetch-Site": "cross-site"}, 403), ({"Sec-Fetch-Site": "same-site"}, 403),
+                 ({"Origin": "http://evil.example"}, 403), ({"Origin": "null"}, 403),
+                 ({"Origin": "http://127.0.0.1:%d" % (port + 1)}, 403), ({"Origin": "https://" + self.project.host}, 403),
+                 ({"Sec-Fetch-Site": "same-origin"}, 200), ({"Sec-Fetch-Site": "none"}, 200), ({"Origin": own}, 200)]
+        for headers, status in cases:
+            for target in [t for t in READS if t.startswith("/api/")]:
+                with self.subTest(headers=headers, target=target):
+                    code, _, text = self.client.get(target, **headers)
+                    self.assertEqual(code, status, text)
+                    if status == 403:
+                        self.assertNothingTold(text)
+        self.assertIn("serve_guard.foreign_read", self.project.log())
+        code, _, text = self.client.get("/", **{"Sec-Fetch-Site": "cross-site", "Sec-Fetch-Mode": "navigate"})
+        self.assertEqual(code, 200, text)
+        self.assertIn('name="qvx-token"', text)
+
+    @unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0,
+                         "another user's client needs the tests to run as root (it runs as nobody, uid 65534)")
+    def test_another_user_of_the_machine_gets_nothing(self):
+        python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+        before = self.project.read(LEVEL)
+        result = subprocess.run([python, "-c", AS_ANOTHER_USER, str(self.project.port), self.project.host,
+                                 self.token_file, str(self.served.process.pid)],
+                                user=65534, group=65534, extra_groups=[], cwd="/", capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        seen = json.loads(result.stdout)
+        for request in ["GET /", "GET /api/raw?path=" + LEVEL, "POST /api/rename"]:
+            status, text = seen[request]
+            self.assertEqual(status, 403, text)
+            self.assertNothingTold(text)
+        self.assertEqual(seen[self.token_file], "PermissionError")
+        self.assertEqual(seen["/proc/%d/environ" % self.served.process.pid], "PermissionError")
+        # What every user can read of the process holds no token.
+        self.assertIn("--token-file", seen["/proc/%d/cmdline" % self.served.process.pid])
+        self.assertNotIn(self.project.token, seen["/proc/%d/cmdline" % self.served.process.pid])
+        self.assertUnchanged(before)
+
+
+class ChosenToken(unittest.TestCase):
+    """A token the user chose, from QVX_ILK_SERVE_TOKEN or the file --token-from names; never
+    from the command line."""
+
+    def serve(self, env, args):
+        # A run that ends at once (refused), or one that serves: stopped when its address is out.
+        process = subprocess.Popen([QVX_ILK, "--config", example_config(EXAMPLE), "serve", "--port", "0"] + args,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   env=dict(os.environ, **env))
+        line = process.stdout.readline()
+        if line:
+            process.terminate()
+        _, errors = process.communicate(timeout=60)
+        return process.returncode, line, errors
+
+    def test_the_token_comes_from_the_file_or_the_environment_and_a_bad_one_is_refused(self):
+        folder = tempfile.mkdtemp(prefix="qvx-token-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+
+        def token_file(text):
+            path = os.path.join(folder, "token-%d" % len(os.listdir(folder)))
+            with open(path, "w", newline="") as f:
+                f.write(text)
+            return path
+
+        long_enough = "abcdefghijklmnop-_.~0123"
+        from_file = token_file(long_enough + "\r\nsecond line\n")
+        cases = [
+            # env, args, the token served, or the exit status and where the refusal points
+            ({"QVX_ILK_SERVE_TOKEN": long_enough}, [], long_enough),
+            ({}, ["--token-from", from_file], long_enough),
+            # The command line's file before the environment.
+            ({"QVX_ILK_SERVE_TOKEN": "other-token-in-the-env"}, ["--token-from", from_file], long_enough),
+            ({"QVX_ILK_SERVE_TOKEN": ""}, [], (2, "QVX_ILK_SERVE_TOKEN: error: The chosen token is empty")),
+            ({}, ["--token-from", token_file("")], (2, "token-1: error: The chosen token is empty")),
+            ({}, ["--token-from", token_file("\nsecond line\n")], (2, "token-2: error: The chosen token is empty")),
+            ({"QVX_ILK_SERVE_TOKEN": "has a blank in it"}, [], (2, "QVX_ILK_SERVE_TOKEN: error: The chosen token holds")),
+            ({"QVX_ILK_SERVE_TOKEN": "x" * 257}, [], (2, "QVX_ILK_SERVE_TOKEN: error: The chosen token is longer")),
+            ({}, ["--token-from", os.path.join(folder, "none")], (2, "none: error: The token file cannot be read")),
+        ]
+        for env, args, want in cases:
+            with self.subTest(env=env, args=args):
+                status, line, errors = self.serve(env, args)
+                if isinstance(want, tuple):
+                    self.assertEqual((status, line), (want[0], ""), errors)
+                    self.assertIn(want[1], errors)
+                    self.assertIn("cli_serve.bad_token", errors)
+                else:
+                    self.assertRegex(line, r"^qvx-ilk serve: http://127\.0\.0\.1:\d+/\?token=%s  \(project " % re.escape(want))
+                    self.assertEqual(status, 0, errors)
+                    self.assertNotIn("weak_token", errors)
+
+    def test_a_short_token_is_warned_about_and_served(self):
+        status, line, errors = self.serve({"QVX_ILK_SERVE_TOKEN": "short"}, [])
+        self.assertIn("/?token=short  (project ", line)
+        self.assertEqual(status, 0, errors)
+        self.assertRegex(errors, r"QVX_ILK_SERVE_TOKEN: warning: The chosen token has 5 characters, fewer than 16.*"
+                                 r"\[tools/qvx-ilk/cli_serve\.weak_token\]")
+
+    def test_a_restart_keeps_the_chosen_token_and_the_browsers_cookie(self):
+        with ServedProject(QVX_ILK, EXAMPLE, extra_env={"QVX_ILK_SERVE_TOKEN": "kept-across-a-restart"}) as project:
+            client = Client(project)
+            project.restart()
+            self.assertEqual(project.token, "kept-across-a-restart")
+            self.assertEqual(client.get("/api/project")[0], 200)
+
+
+class TokenFile(unittest.TestCase):
+    """--token-file: a new file, for the owner alone, removed when the server stops."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="qvx-token-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.path = os.path.join(self.folder, "address")
+
+    def test_it_holds_the_address_until_the_server_stops(self):
+        with ServedProject(QVX_ILK, EXAMPLE, serve_args=["--token-file", self.path]) as project:
+            self.assertEqual(os.stat(self.path).st_mode & 0o777, 0o600)
+            with open(self.path) as f:
+                self.assertEqual(f.read(), project.login_url + "\n")
+        self.assertFalse(os.path.lexists(self.path))
+
+    def test_a_file_or_a_link_at_its_path_is_an_error_and_nothing_is_written_through_it(self):
+        target = os.path.join(self.folder, "target")
+        with open(target, "w") as f:
+            f.write("kept\n")
+        plants = [("a file", lambda: shutil.copy(target, self.path)),
+                  ("a link to a file", lambda: os.symlink(target, self.path)),
+                  ("a link to nothing", lambda: os.symlink(os.path.join(self.folder, "made"), self.path))]
+        for name, plant in plants:
+            with self.subTest(plant=name):
+                plant()
+                result = subprocess.run([QVX_ILK, "--config", example_config(EXAMPLE), "serve", "--port", "0",
+                                         "--token-file", self.path], stdin=subprocess.DEVNULL, capture_output=True,
+                                        text=True, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                # Refused before the address is out.
+                self.assertEqual(result.stdout, "")
+                self.assertIn(self.path + ": error: The address cannot be written to the token file: It exists already",
+                              result.stderr)
+                self.assertIn("cli_serve.token_file", result.stderr)
+                with open(target) as f:
+                    self.assertEqual(f.read(), "kept\n")
+                self.assertFalse(os.path.lexists(os.path.join(self.folder, "made")))
+                os.remove(self.path)
 
 
 def ignoring_build_and_a_texture(root):

@@ -17,6 +17,8 @@ from serve_fixture import ServedProject, wait_for
 
 QVX_ILK, EXAMPLE, OUT_DIR = sys.argv[1], sys.argv[2], sys.argv[3]
 SKIP = 77
+# What the page says once a restarted server with a new token refuses it.
+RESTARTED = "The server restarted: open the address it printed."
 
 try:
     from selenium import webdriver
@@ -67,6 +69,7 @@ def broken_nodes(config):
 class Browser(unittest.TestCase):
     project = None
     edit_config = None
+    extra_env = None
 
     # Each test gets a fresh copy of the project and its own server; the browser is shared.
     @classmethod
@@ -83,7 +86,7 @@ class Browser(unittest.TestCase):
     def setUp(self):
         # The test's own files are made before the server starts: news of them from the watcher
         # arriving after the page opened would redraw what the test reads.
-        self.served = ServedProject(QVX_ILK, EXAMPLE, edit_config=self.edit_config,
+        self.served = ServedProject(QVX_ILK, EXAMPLE, edit_config=self.edit_config, extra_env=self.extra_env,
                                     prepare=lambda root: self.prepare(self.served))
         self.project = self.served.__enter__()
         # Cleanups run even when the rest of setUp fails, so that no server outlives its test.
@@ -95,9 +98,10 @@ class Browser(unittest.TestCase):
     def prepare(self, project):
         pass
 
-    # What a user does.
+    # What a user does: opens the address the server printed, which signs the browser in and
+    # leaves the address bar with the bare address.
     def open_page(self):
-        self.driver.get(self.project.url)
+        self.driver.get(self.project.login_url)
         self.until(lambda: self.driver.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "true")
 
     # Generous: a loaded machine of two cores runs Chromium, the server and the other tests at once,
@@ -218,6 +222,18 @@ class Browser(unittest.TestCase):
 
 class PlainExample(Browser):
     """The example as it ships: its screenshot is the README's (docs/serve.png)."""
+
+    def test_the_printed_address_signs_in_and_leaves_the_bare_address(self):
+        # The token left the address bar, and the page's script cannot read the cookie that holds it.
+        self.assertEqual(self.driver.current_url, self.project.url)
+        self.assertNotIn(self.project.token, self.driver.execute_script("return document.cookie"))
+        # Without the cookie, the bare address shows how to get in, and nothing of the project.
+        self.driver.delete_all_cookies()
+        self.driver.get(self.project.url)
+        self.assertIn("Open the address qvx-ilk serve printed", self.text("#sign-in"))
+        self.assertFalse(self.driver.find_elements(By.ID, "tree"))
+        self.open_page()
+        self.assertEqual(self.driver.current_url, self.project.url)
 
     def test_level_shows_its_tree_and_its_form(self):
         self.select("assets/levels/lvl_castle.level")
@@ -397,11 +413,26 @@ class ExampleProject(Browser):
 
     def test_save_after_the_server_restarted_on_the_same_port(self):
         path = "assets/levels/lvl_castle.level"
+        before = self.project.read(path)
         self.select(path)
         self.set_input(self.field("sky"), "skies/after.sky")
+        self.driver.execute_script("""
+            const fetchNow = window.fetch;
+            window.asked = [];
+            window.fetch = (url, options) => { asked.push(String(url)); return fetchNow(url, options); };""")
         self.served.restart()  # a new run: a new token that the page has not seen
         self.driver.find_element(By.ID, "save-btn").click()
-        self.until(lambda: self.driver.find_element(By.ID, "notice").text == "Saved.", 60)
+        self.assert_text_becomes("#save-error", lambda t: t == RESTARTED)
+        self.until(lambda: self.text("#live") == RESTARTED)
+        self.assertEqual(self.project.read(path), before)
+        # The page learns the new token from nobody: it asks for no page, only the API.
+        self.assertEqual([url for url in self.driver.execute_script("return asked") if not url.startswith("/api/")], [])
+        # The address the new run printed signs the browser in again.
+        self.open_page()
+        self.select(path)
+        self.set_input(self.field("sky"), "skies/after.sky")
+        self.driver.find_element(By.ID, "save-btn").click()
+        self.assert_text_becomes("#notice", lambda t: t == "Saved.")
         self.assertIn('sky = "skies/after.sky"\n', self.project.read(path))
 
     def test_a_picture_that_does_not_load_shows_its_kinds_icon_and_a_flag(self):
@@ -524,6 +555,26 @@ class ExampleProject(Browser):
         # Back with the server, the page shows what changes on disk again.
         self.project.write("assets/scripts/second.lua", "print(2)\n")
         self.until(lambda: self.row_value("assets/scripts/second.lua", "row.dataset.kind") == "Script")
+        self.until(lambda: self.text("#live") == "live")
+
+
+class ChosenToken(Browser):
+    """A run given its token: a restart keeps it, and the open page goes on."""
+    extra_env = {"QVX_ILK_SERVE_TOKEN": "chosen-by-the-browser-test"}
+
+    def test_save_after_the_server_restarted_with_the_same_token(self):
+        path = "assets/levels/lvl_castle.level"
+        self.select(path)
+        self.set_input(self.field("sky"), "skies/after.sky")
+        self.served.restart()
+        self.assertEqual(self.project.token, self.extra_env["QVX_ILK_SERVE_TOKEN"])
+        self.driver.find_element(By.ID, "save-btn").click()
+        self.assert_text_becomes("#notice", lambda t: t == "Saved.")
+        self.assertIn('sky = "skies/after.sky"\n', self.project.read(path))
+        # The changes of the new run reach the page.
+        self.project.write("assets/levels/lvl_after.level", self.project.read(path).replace("lvl_castle", "lvl_after"))
+        self.open_folders("assets/levels/lvl_after.level")
+        self.until(lambda: self.row_value("assets/levels/lvl_after.level", "row.dataset.kind") == "Level")
         self.until(lambda: self.text("#live") == "live")
 
 

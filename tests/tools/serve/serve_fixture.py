@@ -3,7 +3,10 @@ the server started on a free port, its address and its log, and the server stopp
 as Ctrl-C would) at the end with its exit status checked.
 
     with ServedProject(qvx_ilk, example) as project:
-        project.url, project.root, project.log()
+        project.login_url, project.url, project.token, project.root, project.log()
+
+login_url is the address the server printed, with its token (what signs a browser in); url is
+the bare address.
 """
 
 import os
@@ -28,7 +31,7 @@ class ServedProject:
         self.extra_env = extra_env or {}
         # Called with the project's root before the server starts.
         self.prepare = prepare
-        # More of serve's options, such as --bind.
+        # More of serve's options, such as --bind or --token-file.
         self.serve_args = list(serve_args)
 
     def __enter__(self):
@@ -54,16 +57,16 @@ class ServedProject:
             [self.qvx_ilk, "--config", self.config, "serve", "--port", str(port)] + self.serve_args,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=self.log_file, text=True, env=env)
         line = self.process.stdout.readline()
-        match = re.search(r"http://([^/]+)/", line)
+        match = re.search(r"(http://([^/\s]+)/)\?token=(\S+)", line)
         if not match:
             self.__exit__(None, None, None)
             raise RuntimeError("qvx-ilk serve printed no address: %r\n%s" % (line, self.log()))
-        self.host = match.group(1)
+        self.login_url, self.url, self.host, self.token = match.group(0), match.group(1), match.group(2), match.group(3)
         self.port = int(self.host.rsplit(":", 1)[1])
-        self.url = "http://%s/" % self.host
 
     def restart(self):
-        """Stops the server as Ctrl-C would and starts a new run on the same port (a new token)."""
+        """Stops the server as Ctrl-C would and starts a new run on the same port (a new token,
+        unless the run was given one)."""
         self.process.send_signal(signal.SIGTERM)
         status = self.process.wait(timeout=30)
         self.process.stdout.close()

@@ -1,8 +1,10 @@
 #include "serve/serve_guard.h"
 
 #include <filesystem>
+#include <map>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #include <boost/asio/ip/address.hpp>
 #include <nlohmann/json.hpp>
@@ -31,10 +33,67 @@ bool SameSecret(const std::string &a, const std::string &b) {
   return diff == 0;
 }
 
-bool Refuse(qvx_CServeResponse &refusal, std::string &ident, int status, const char *name, const std::string &text) {
+bool Refuse(qvx_CServeResponse &refusal, std::string &ident, std::string &logText, int status, const char *name,
+            const std::string &text) {
   refusal = qvx_ServeError(status, text);
   ident = std::string("tools/qvx-ilk/serve/serve_guard.") + name;
+  logText = text;
   return false;
+}
+
+// What a browser that has not signed in is shown: how to get in, and nothing of the project.
+const char kSignInPage[] =
+    "<!doctype html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Asset browser: not signed in</title>"
+    "</head>\n<body>\n<h1>This asset browser answers only whoever started it</h1>\n"
+    "<p id=\"sign-in\">Open the address qvx-ilk serve printed when it started (it ends in <code>?token=</code> "
+    "and the run's secret), or the one in the file that its <code>--token-file</code> names. A server that was "
+    "restarted printed a new address, unless it was given its token.</p>\n</body>\n</html>\n";
+
+// A refusal for want of the secret: a navigation gets the page, the API its JSON error, marked
+// so that a page from an earlier run can tell it from the other refusals.
+bool RefuseToken(const qvx_CServeRequest &request, qvx_CServeResponse &refusal, std::string &ident,
+                 std::string &text, const char *name, const std::string &why) {
+  Refuse(refusal, ident, text, 403, name, why);
+  if (request.method == "GET" && request.target.compare(0, 5, "/api/") != 0) {
+    refusal.contentType = "text/html; charset=utf-8";
+    refusal.body = kSignInPage;
+    return false;
+  }
+  nlohmann::json body = nlohmann::json::parse(refusal.body);
+  body["token_refused"] = true;
+  refusal.body = body.dump();
+  return false;
+}
+
+// One key=value of a query, as sent; token: its key decodes to "token".
+struct QueryPair {
+  std::string raw;
+  bool decoded = false;
+  bool token = false;
+  std::string value;
+};
+
+std::vector<QueryPair> QueryPairs(const std::string &target) {
+  std::vector<QueryPair> pairs;
+  const std::size_t mark = target.find('?');
+  if (mark == std::string::npos) return pairs;
+  for (std::size_t start = mark + 1; start <= target.size();) {
+    std::size_t end = target.find('&', start);
+    if (end == std::string::npos) end = target.size();
+    QueryPair pair;
+    pair.raw = target.substr(start, end - start);
+    qvx_CServeRequest one;
+    one.target = "/?" + pair.raw;
+    std::string path;
+    std::map<std::string, std::string> query;
+    pair.decoded = one.ParseTarget(path, query);
+    const auto token = query.find("token");
+    pair.token = pair.decoded && token != query.end();
+    if (pair.token) pair.value = token->second;
+    if (!pair.raw.empty()) pairs.push_back(pair);
+    start = end + 1;
+  }
+  return pairs;
 }
 
 // path with every link resolved. On Windows the system resolves symbolic links and junctions
@@ -90,7 +149,41 @@ std::string qvx_ServeNewToken() {
 }
 
 qvx_CServeGuard::qvx_CServeGuard(const std::string &bindAddress, unsigned short port, const std::string &token)
-    : m_bind(bindAddress), m_port(std::to_string(port)), m_token(token) {}
+    : m_bind(bindAddress), m_port(std::to_string(port)), m_token(token), m_cookie("qvx-ilk-token-" + m_port) {}
+
+std::string qvx_ServeLogTarget(const std::string &target) {
+  const std::size_t mark = target.find('?');
+  if (mark == std::string::npos) return target;
+  std::string shown = target.substr(0, mark + 1);
+  const char *sep = "";
+  for (const QueryPair &pair : QueryPairs(target)) {
+    shown += sep;
+    sep = "&";
+    if (pair.token)
+      shown += pair.raw.substr(0, pair.raw.find('=')) + "=(hidden)";
+    else
+      shown += pair.decoded ? pair.raw : std::string("(hidden)");
+  }
+  return shown;
+}
+
+int qvx_CServeGuard::CookieToken(const std::string &cookies) const {
+  int found = 0;
+  for (std::size_t start = 0; start < cookies.size();) {
+    std::size_t end = cookies.find(';', start);
+    if (end == std::string::npos) end = cookies.size();
+    std::string cookie = cookies.substr(start, end - start);
+    start = end + 1;
+    const std::size_t first = cookie.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    cookie = cookie.substr(first, cookie.find_last_not_of(" \t") + 1 - first);
+    const std::size_t eq = cookie.find('=');
+    if (eq == std::string::npos || cookie.compare(0, eq, m_cookie) != 0 || eq != m_cookie.size()) continue;
+    if (SameSecret(cookie.substr(eq + 1), m_token)) return 2;
+    found = 1;
+  }
+  return found;
+}
 
 bool qvx_CServeGuard::HostAllowed(const std::string &host) const {
   std::string name = host, port;
@@ -116,34 +209,82 @@ bool qvx_CServeGuard::HostAllowed(const std::string &host) const {
   return !ec && bound == addr;
 }
 
-bool qvx_CServeGuard::Check(const qvx_CServeRequest &request, qvx_CServeResponse &refusal, std::string &ident) const {
+bool qvx_CServeGuard::Check(const qvx_CServeRequest &request, qvx_CServeResponse &answer, std::string &ident,
+                            std::string &text) const {
   if (request.method != "GET" && request.method != "POST")
-    return Refuse(refusal, ident, 405, "bad_method",
+    return Refuse(answer, ident, text, 405, "bad_method",
                   "The method " + request.method + " is not served here; the asset browser uses GET and POST.");
   const std::string host = request.Header("host");
   if (!HostAllowed(host))
-    return Refuse(refusal, ident, 403, "bad_host",
+    return Refuse(answer, ident, text, 403, "bad_host",
                   "The Host header \"" + host + "\" is not this server's address (port " + m_port +
                       "); the page is served only under its own address.");
-  if (request.method != "POST") return true;
-  const std::string origin = request.Header("origin");
-  if (!origin.empty() && origin != "http://" + host)
-    return Refuse(refusal, ident, 403, "foreign_origin",
-                  "The request comes from the page at \"" + origin + "\", not from this server's own page.");
-  if (request.Header("sec-fetch-site") == "cross-site")
-    return Refuse(refusal, ident, 403, "cross_site", "The browser marks this request as sent by another site.");
-  if (!SameSecret(request.Header("x-qvx-token"), m_token)) {
-    Refuse(refusal, ident, 403, "bad_token",
-           "The request lacks this run's token (X-Qvx-Token), which only the server's own page has.");
-    // A page from an earlier run tells this refusal from the others, and fetches the new token.
-    nlohmann::json body = nlohmann::json::parse(refusal.body);
-    body["token_refused"] = true;
-    refusal.body = body.dump();
+  const bool get = request.method == "GET";
+
+  // The secret in the address signs a browser in; the address the browser is sent on is the
+  // same without it, so that it leaves the address bar and the history.
+  bool inAddress = false, rightInAddress = true;
+  std::string location = request.target.substr(0, request.target.find('?'));
+  const char *sep = "?";
+  for (const QueryPair &pair : QueryPairs(request.target)) {
+    if (pair.token) {
+      inAddress = true;
+      rightInAddress = SameSecret(pair.value, m_token) && rightInAddress;
+      continue;
+    }
+    location += sep + pair.raw;
+    sep = "&";
+  }
+  if (inAddress && !rightInAddress)
+    return RefuseToken(request, answer, ident, text, "bad_token",
+                       "The token in the address is not this run's: open the address qvx-ilk serve printed (a "
+                       "restarted server printed a new one).");
+  if (inAddress && get) {
+    answer = qvx_CServeResponse();
+    answer.status = 303;
+    answer.contentType = "text/plain; charset=utf-8";
+    answer.headers.emplace_back("Location", location);
+    answer.headers.emplace_back("Set-Cookie", m_cookie + "=" + m_token + "; HttpOnly; SameSite=Strict; Path=/");
+    ident = "tools/qvx-ilk/serve/serve_guard.signed_in";
+    text = "signed in: the cookie " + m_cookie + " is set, and the browser sent on to the address without the token";
     return false;
   }
+
+  const int cookie = CookieToken(request.Header("cookie"));
+  const std::string header = request.Header("x-qvx-token");
+  const bool byHeader = !header.empty() && SameSecret(header, m_token);
+  if (cookie != 2 && !byHeader) {
+    if (cookie == 0 && header.empty())
+      return RefuseToken(request, answer, ident, text, "no_token",
+                         "This server answers only whoever started it: open the address qvx-ilk serve printed, "
+                         "or send the run's token as X-Qvx-Token.");
+    return RefuseToken(request, answer, ident, text, "bad_token",
+                       "The token is not this run's (a restarted server has a new one): open the address qvx-ilk "
+                       "serve printed.");
+  }
+
+  const std::string origin = request.Header("origin");
+  const bool foreign = !origin.empty() && origin != "http://" + host;
+  const std::string site = request.Header("sec-fetch-site");
+  const bool otherSite = site == "cross-site" || site == "same-site";
+  if (get) {
+    if (request.target.compare(0, 5, "/api/") == 0 && (foreign || otherSite))
+      return Refuse(answer, ident, text, 403, "foreign_read",
+                    "Only this server's own page reads the project; the request comes from another page (" +
+                        (foreign ? "Origin \"" + origin + "\"" : "Sec-Fetch-Site: " + site) + ").");
+    return true;
+  }
+  if (foreign)
+    return Refuse(answer, ident, text, 403, "foreign_origin",
+                  "The request comes from the page at \"" + origin + "\", not from this server's own page.");
+  if (otherSite)
+    return Refuse(answer, ident, text, 403, "cross_site", "The browser marks this request as sent by another site.");
+  if (!byHeader)
+    return RefuseToken(request, answer, ident, text, "bad_token",
+                       "The request lacks this run's token (X-Qvx-Token), which only the server's own page has.");
   const std::string type = request.Header("content-type");
   if (type.compare(0, 16, "application/json") != 0)
-    return Refuse(refusal, ident, 415, "not_json", "The request body must be application/json, not \"" + type + "\".");
+    return Refuse(answer, ident, text, 415, "not_json", "The request body must be application/json, not \"" + type + "\".");
   return true;
 }
 

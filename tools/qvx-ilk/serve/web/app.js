@@ -3,8 +3,10 @@
 // project can become part of the page.
 'use strict';
 
-// The run's token: a restarted server has a new one, which the page fetches again (see request).
-let token = document.querySelector('meta[name="qvx-token"]').content;
+// The run's token, sent with every write; reads go with the cookie that the printed address set.
+const token = document.querySelector('meta[name="qvx-token"]').content;
+// A server restarted with a new token refuses this page: it says so, and asks nothing more.
+const RESTARTED = 'The server restarted: open the address it printed.';
 const ROW = 28;          // px, as --row in app.css
 const OVERSCAN = 12;     // rows drawn above and below the visible ones
 
@@ -24,6 +26,7 @@ const state = {
   fieldSetters: new Map(), // a form field's path -> puts values in its inputs (edits kept over a redraw)
   brokenThumbs: new Set(), // path and date of pictures whose thumbnail would not load: drawn with the icon
   seq: null,            // the last change seen; none until the server has given a number
+  restarted: false,     // refused for an old token: the server was restarted with a new one
   sort: 'name',
   sortDown: false,
 };
@@ -57,13 +60,11 @@ async function api(path, body) {
 }
 
 async function request(path, body) {
-  let answer = await send(path, body);
-  if (!tokenRefused(answer)) return answer;
-  // The server was restarted since the page loaded: its own page carries the new token.
-  if (await renewToken()) answer = await send(path, body);
+  const answer = await send(path, body);
+  // The new token is printed, never served: the page cannot learn it, and does not try.
   if (tokenRefused(answer)) {
-    answer.json = {error: 'The server was restarted and refuses this page: reload the page ' +
-                          '(copy your edits first: the form keeps them until then).'};
+    showRestarted();
+    answer.json = {error: RESTARTED};
   }
   return answer;
 }
@@ -89,18 +90,10 @@ function tokenRefused({status, json}) {
   return status === 403 && !!json && json.token_refused === true;
 }
 
-async function renewToken() {
-  try {
-    const response = await fetch('/', {cache: 'no-store'});
-    if (!response.ok) return false;
-    const page = new DOMParser().parseFromString(await response.text(), 'text/html');
-    const meta = page.querySelector('meta[name="qvx-token"]');
-    if (!meta || !meta.content || meta.content === token) return false;
-    token = meta.content;
-    return true;
-  } catch (e) {
-    return false;
-  }
+function showRestarted() {
+  state.restarted = true;
+  $('live').classList.add('off');
+  $('live').textContent = RESTARTED;
 }
 
 const q = (params) => '?' + new URLSearchParams(params).toString();
@@ -907,6 +900,10 @@ async function poll() {
       // No since until the server has given a number: it then answers with everything to reload.
       const response = await fetch('/api/changes' + (state.seq === null ? '' : q({since: state.seq})));
       const json = await response.json();
+      if (tokenRefused({status: response.status, json})) {
+        showRestarted();
+        return;
+      }
       // Any answer but a list of changes is retried after a pause, never at once.
       if (!response.ok || !Number.isInteger(json.seq)) throw new Error(json.error || `answered ${response.status}`);
       $('live').classList.remove('off');
@@ -916,6 +913,7 @@ async function poll() {
         onChanges(json.changes, json.reset);
       }
     } catch (e) {
+      if (state.restarted) return;
       $('live').classList.add('off');
       $('live').textContent = 'offline';
       await new Promise((resolve) => setTimeout(resolve, 2000));
