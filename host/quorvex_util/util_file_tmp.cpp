@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_file_root.h"
 #include "quorvex_util/util_file_sys.h"
 #include "quorvex_util/util_str_buf.h"
@@ -61,6 +62,7 @@ bool ReadNumber(const char *&at, char stop, unsigned long long *value) {
 }
 
 struct StaleSearch {
+  Sys::Handle handle;
   const char *folder;
   int folderLen;
   // ".qvx-<host>-": what the temporary names of this machine hold after the target's name.
@@ -93,7 +95,7 @@ void RemoveIfStale(const char *name, void *context) {
   path.Append(search.folder, search.folderLen);
   path.Append(name);
   int err = 0;
-  Sys::Remove(path.ToStr(), &err);
+  Sys::Remove(Sys::Place(search.handle, path.ToStr()), &err);
 }
 
 }  // namespace
@@ -155,8 +157,9 @@ void qvx_CUtilFileTmp::Unlist(int slot) noexcept {
   s_slots[slot].state.store(0, std::memory_order_release);
 }
 
-void qvx_CUtilFileTmp::RemoveStale(const qvx_CUtilStr &target) {
+void qvx_CUtilFileTmp::RemoveStale(std::intptr_t folderHandle, const qvx_CUtilStr &target) {
   StaleSearch search;
+  search.handle = folderHandle;
   search.folder = target.GetStr();
   search.folderLen = Sys::NameStart(target);
   char host[kHostCap];
@@ -164,19 +167,49 @@ void qvx_CUtilFileTmp::RemoveStale(const qvx_CUtilStr &target) {
   std::snprintf(search.marker, sizeof search.marker, "%s%s-", kMarker, host);
   search.self = Sys::ProcessId();
   const qvx_CUtilStr folder(target.GetStr(), search.folderLen);
-  Sys::ListFolder(folder, RemoveIfStale, &search);
+  Sys::ListFolder(Sys::Place(folderHandle, folder), RemoveIfStale, &search);
 }
 
 qvx_CUtilScratchFile::qvx_CUtilScratchFile(const qvx_CUtilStr &target)
-    : m_path(qvx_CUtilFileTmp::MakePath(target)), m_resolved(qvx_CUtilFileRoot::Resolve(m_path)),
-      m_slot(qvx_CUtilFileTmp::List(m_resolved)) {}
+    : m_path(qvx_CUtilFileTmp::MakePath(target)),
+      m_beneath(qvx_CUtilFileBeneath::Applies(m_path)),
+      m_folder(qvx_UtilFileNoHandle),
+      m_slot(-1) {
+  if (!m_beneath) {
+    m_resolved = qvx_CUtilFileRoot::Resolve(m_path);
+  } else {
+    Sys::Place place;
+    int err = 0;
+    if (!qvx_CUtilFileBeneath::OpenPlace(m_path, false, &place, &err)) return;
+    m_folder = place.folder;
+    m_name = place.name;
+    try {
+      m_resolved = qvx_CUtilFileBeneath::SysPathOf(place);
+    } catch (...) {
+      Sys::Close(m_folder, &err);
+      throw;
+    }
+  }
+  if (!m_resolved.IsEmpty()) m_slot = qvx_CUtilFileTmp::List(m_resolved);
+}
 
 qvx_CUtilScratchFile::~qvx_CUtilScratchFile() {
   int err = 0;
   try {
-    Sys::Remove(m_resolved, &err);
+    if (!m_beneath) {
+      Sys::Remove(m_resolved, &err);
+    } else if (m_folder != qvx_UtilFileNoHandle) {
+      Sys::Remove(Sys::Place(m_folder, m_name), &err);
+    } else {
+      Sys::Place place;
+      if (qvx_CUtilFileBeneath::OpenPlace(m_path, false, &place, &err)) {
+        Sys::Remove(place, &err);
+        Sys::Close(place.folder, &err);
+      }
+    }
   } catch (...) {
     // Only a path conversion on Windows can throw; the file then stays for the next save's sweep.
   }
+  if (m_folder != qvx_UtilFileNoHandle) Sys::Close(m_folder, &err);
   qvx_CUtilFileTmp::Unlist(m_slot);
 }

@@ -33,6 +33,8 @@ constexpr int qvx_UtilFileTmpPathCap = 4096;
 // out of range or a buf too small). Async-signal-safe.
 QVX_UTIL_API bool qvx_UtilFileTmpInFlight(int slot, char *buf, int cap) noexcept;
 
+#include <cstdint>
+
 #include "quorvex_util/util_str.h"
 
 // The saves' side of the above; internal to quorvex_util.
@@ -45,14 +47,18 @@ class qvx_CUtilFileTmp {
   // Takes slot (from List; -1 does nothing) off the list.
   static void Unlist(int slot) noexcept;
   // Removes the temporary files in target's folder that this machine's processes left and that
-  // no running process owns; quietly, since they are no one's work.
-  static void RemoveStale(const qvx_CUtilStr &target);
+  // no running process owns; quietly, since they are no one's work. target is a path, or, with a
+  // folder opened beneath the root, a name in it (qvx_CUtilFileSys::Place).
+  static void RemoveStale(std::intptr_t folder, const qvx_CUtilStr &target);
 };
 
 class QVX_UTIL_API qvx_CUtilScratchFile {
  public:
   // A name beside target, as the file layer takes paths (a relative one lies under the thread's
-  // project root). Nothing is created: the caller makes the file.
+  // project root, or beneath it while a beneath scope lives: util_file_beneath.h; the folder is
+  // then held from here, and the file removed in it, or, when it could not be reached here,
+  // wherever the path leads beneath the root when the object goes). Nothing is created: the
+  // caller makes the file.
   explicit qvx_CUtilScratchFile(const qvx_CUtilStr &target);
   // Removes the file, if there is one, and takes it off the list.
   ~qvx_CUtilScratchFile();
@@ -64,6 +70,11 @@ class QVX_UTIL_API qvx_CUtilScratchFile {
 
  private:
   qvx_CUtilStr m_path;
+  // Where the file is, as the system and the signal handlers name it; beneath the root, its
+  // folder held open and its name in it.
   qvx_CUtilStr m_resolved;
+  bool m_beneath;
+  std::intptr_t m_folder;
+  qvx_CUtilStr m_name;
   int m_slot;
 };
