@@ -633,6 +633,7 @@ bool qvx_CUtilDestFile::Commit() {
   m_tmpPath = qvx_CUtilStr();
   qvx_CUtilFileTmp::Unlist(m_tmpSlot);
   m_tmpSlot = -1;
+  if (m_folder != qvx_UtilFileNoHandle) qvx_CUtilFileTmp::Placed(GetName(), m_folder, m_target);
   return true;
 }
 

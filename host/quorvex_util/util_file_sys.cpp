@@ -305,6 +305,15 @@ bool qvx_CUtilFileSys::Close(Handle handle, int *err) {
   return true;
 }
 
+bool qvx_CUtilFileSys::Duplicate(Handle handle, Handle *copy, int *err) {
+  HANDLE made = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), AsHandle(handle), GetCurrentProcess(), &made, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return Failed(err);
+  *copy = reinterpret_cast<Handle>(made);
+  return true;
+}
+
 bool qvx_CUtilFileSys::IsMissing(int err) { return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND; }
 
 bool qvx_CUtilFileSys::IsExisting(int err) { return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS; }
@@ -624,6 +633,13 @@ bool qvx_CUtilFileSys::Read(Handle handle, char *buf, int size, int *got, int *e
 bool qvx_CUtilFileSys::Close(Handle handle, int *err) {
   // The descriptor is gone even when close reports an error; it is never closed twice.
   if (close(static_cast<int>(handle)) != 0 && errno != EINTR) return Failed(err);
+  return true;
+}
+
+bool qvx_CUtilFileSys::Duplicate(Handle handle, Handle *copy, int *err) {
+  const int fd = fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return Failed(err);
+  *copy = fd;
   return true;
 }
 

@@ -83,6 +83,8 @@ class qvx_CUtilFileSys {
   // Reads up to size bytes; *got is 0 at the end of the file.
   static bool Read(Handle handle, char *buf, int size, int *got, int *err);
   static bool Close(Handle handle, int *err);
+  // A handle of the caller's own on what handle holds.
+  static bool Duplicate(Handle handle, Handle *copy, int *err);
 #if defined(_WIN32)
   // The system's final path of an open file or folder (links and junctions resolved, UTF-8, without
   // "\\?\"); empty when the system does not tell. Whether the open file lies directly in the open

@@ -25,6 +25,9 @@ const char kTmpEnd[] = ".tmp";
 // Numbers the temporary names of this process.
 std::atomic<unsigned> s_serial{0};
 
+// The calling thread's scratch files beneath the root, newest first.
+thread_local qvx_CUtilScratchFile *t_liveScratch = nullptr;
+
 // One slot of the list: state 0 free, 1 taken and being written, 2 listed. seq is odd while
 // the path is rewritten, so that a reader can tell that its copy may be torn.
 struct Slot {
@@ -170,30 +173,55 @@ void qvx_CUtilFileTmp::RemoveStale(std::intptr_t folderHandle, const qvx_CUtilSt
   Sys::ListFolder(Sys::Place(folderHandle, folder), RemoveIfStale, &search);
 }
 
+void qvx_CUtilFileTmp::Placed(const qvx_CUtilStr &path, std::intptr_t folder, const qvx_CUtilStr &name) noexcept {
+  for (qvx_CUtilScratchFile *scratch = t_liveScratch; scratch; scratch = scratch->m_nextLive) {
+    if (scratch->m_path != path) continue;
+    Sys::Handle own = qvx_UtilFileNoHandle;
+    int err = 0;
+    if (Sys::Duplicate(folder, &own, &err)) scratch->PlaceIn(own, name);
+  }
+}
+
 qvx_CUtilScratchFile::qvx_CUtilScratchFile(const qvx_CUtilStr &target)
     : m_path(qvx_CUtilFileTmp::MakePath(target)),
       m_beneath(qvx_CUtilFileBeneath::Applies(m_path)),
       m_folder(qvx_UtilFileNoHandle),
-      m_slot(-1) {
+      m_slot(-1),
+      m_nextLive(nullptr) {
   if (!m_beneath) {
     m_resolved = qvx_CUtilFileRoot::Resolve(m_path);
-  } else {
-    Sys::Place place;
-    int err = 0;
-    if (!qvx_CUtilFileBeneath::OpenPlace(m_path, false, &place, &err)) return;
-    m_folder = place.folder;
-    m_name = place.name;
-    try {
-      m_resolved = qvx_CUtilFileBeneath::SysPathOf(place);
-    } catch (...) {
-      Sys::Close(m_folder, &err);
-      throw;
-    }
+    m_slot = qvx_CUtilFileTmp::List(m_resolved);
+    return;
   }
-  if (!m_resolved.IsEmpty()) m_slot = qvx_CUtilFileTmp::List(m_resolved);
+  // A folder that cannot be reached now may be where the save goes later: Placed says so.
+  Sys::Place place;
+  int err = 0;
+  if (qvx_CUtilFileBeneath::OpenPlace(m_path, false, &place, &err)) PlaceIn(place.folder, place.name);
+  m_nextLive = t_liveScratch;
+  t_liveScratch = this;
+}
+
+void qvx_CUtilScratchFile::PlaceIn(std::intptr_t folder, const qvx_CUtilStr &name) noexcept {
+  int err = 0;
+  if (m_folder != qvx_UtilFileNoHandle) Sys::Close(m_folder, &err);
+  m_folder = folder;
+  m_name = name;
+  qvx_CUtilFileTmp::Unlist(m_slot);
+  m_slot = -1;
+  try {
+    m_resolved = qvx_CUtilFileBeneath::SysPathOf(Sys::Place(folder, name));
+    if (!m_resolved.IsEmpty()) m_slot = qvx_CUtilFileTmp::List(m_resolved);
+  } catch (...) {
+    // Without memory for its name it goes unlisted; the next save in its folder removes it.
+  }
 }
 
 qvx_CUtilScratchFile::~qvx_CUtilScratchFile() {
+  if (m_beneath) {
+    qvx_CUtilScratchFile **link = &t_liveScratch;
+    while (*link && *link != this) link = &(*link)->m_nextLive;
+    if (*link) *link = m_nextLive;
+  }
   int err = 0;
   try {
     if (!m_beneath) {

@@ -268,15 +268,22 @@ TEST_P(BeneathTest, AFolderSwappedForALinkOutMidwayTakesNothingOutside) {
     EXPECT_EQ(Read("a/x/f.txt"), kLeadsOut);
   }
   unswap();
-  // A scratch file is removed from the folder it was named in.
-  {
-    const qvx_CUtilScratchFile scratch("a/x/doc.txt");
-    EXPECT_TRUE(Save(scratch.GetPath().GetStr(), "template")) << Reports();
-    swap();
+  // A scratch file is removed where the save made it, though the folder is swapped when it goes:
+  // in the folder that its path reached when it was named, or, named while that was a link
+  // out, in the one that the save reached later.
+  for (const bool swappedFirst : {false, true}) {
+    SCOPED_TRACE(swappedFirst ? "named while swapped" : "named in the folder");
+    if (swappedFirst) swap();
+    {
+      const qvx_CUtilScratchFile scratch("a/x/doc.txt");
+      if (swappedFirst) unswap();
+      EXPECT_TRUE(Save(scratch.GetPath().GetStr(), "template")) << Reports();
+      swap();
+    }
+    EXPECT_EQ(qvx_test::ListNames(Root("a/x.real")), "f.txt");
+    EXPECT_EQ(qvx_test::ListNames(m_dir.Path("outside")), "f.txt");
+    unswap();
   }
-  EXPECT_EQ(qvx_test::ListNames(Root("a/x.real")), "f.txt");
-  EXPECT_EQ(qvx_test::ListNames(m_dir.Path("outside")), "f.txt");
-  unswap();
   EXPECT_EQ(Reports(), "");
 }
 
