@@ -17,6 +17,12 @@
 #include "quorvex_util/util_file_tmp.h"
 #include "util_file_test_support.h"
 
+#if !defined(_WIN32)
+#  include <sys/stat.h>
+#  include <sys/xattr.h>
+#  include <unistd.h>
+#endif
+
 namespace {
 
 using qvx_test::ContentOf;
@@ -329,9 +335,21 @@ TEST_P(BeneathTest, TheSavesGuaranteesHoldBeneathTheRoot) {
   }
   EXPECT_EQ(TakeIdents(), "util/stream/util_file.changed");
   EXPECT_EQ(qvx_test::ReadFile(path), "theirs");
-  // A replacement keeps the mode; a read-only file is refused.
+  // A replacement keeps the mode, the owner and group (which root can give) and the extended
+  // attributes (where the file system takes them); a read-only file is refused.
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  const bool hasXattrs = setxattr(path.c_str(), "user.qvx_test", "kept", 4, 0) == 0;
   EXPECT_TRUE(Save("a/doc.snk", "new")) << Reports();
-  EXPECT_EQ(fs::status(fs::u8path(path)).permissions(), fs::perms(0640));
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(info.st_uid, asRoot ? 65534u : geteuid());
+  char value[16] = {};
+  EXPECT_EQ(getxattr(path.c_str(), "user.qvx_test", value, sizeof value), hasXattrs ? 4 : -1);
+  EXPECT_STREQ(value, hasXattrs ? "kept" : "");
   fs::permissions(fs::u8path(path), fs::perms(0444));
   EXPECT_FALSE(Save("a/doc.snk", "newer"));
   EXPECT_EQ(TakeIdents(), "util/stream/util_file.read_only");
