@@ -691,7 +691,8 @@ qvx_CUtilStr qvx_CUtilFileBeneath::SysPathOf(const Place &place) {
   const ssize_t len = readlink(link, buf, kMaxPathLen + 1);
   qvx_CUtilStr path;
   try {
-    if (len > 0 && len <= kMaxPathLen && buf[0] == '/') path = Sys::JoinPath(qvx_CUtilStr(buf, static_cast<int>(len)), place.name);
+    if (len > 0 && len <= kMaxPathLen && buf[0] == '/')
+      path = Sys::JoinPath(qvx_CUtilStr(buf, static_cast<int>(len)), place.name);
   } catch (...) {
     qvx_SysDeleteArrayFunc(buf);
     throw;

@@ -142,7 +142,8 @@ qvx_CUtilStr qvx_CUtilFileSys::FinalPath(Handle handle) {
   DWORD cap = MAX_PATH;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const ArrayBlock<wchar_t> path(cap);
-    const DWORD len = GetFinalPathNameByHandleW(AsHandle(handle), path.Get(), cap, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD len =
+        GetFinalPathNameByHandleW(AsHandle(handle), path.Get(), cap, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (len == 0) return qvx_CUtilStr();
     if (len < cap) {
       const wchar_t *text = path.Get();
@@ -562,7 +563,8 @@ bool qvx_CUtilFileSys::OpenRead(const Place &place, Handle *handle, int *err) {
   // Non-blocking, so that a pipe without a writer is refused rather than waited on; regular
   // files ignore the flag.
   int fd;
-  do fd = openat(DirOf(place), place.name.GetStr(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | OpenNoFollow(place));
+  do fd = openat(DirOf(place), place.name.GetStr(),
+                 O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | OpenNoFollow(place));
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return Failed(err);
   *handle = fd;
@@ -716,7 +718,8 @@ bool qvx_CUtilFileSys::CreateExclusive(const Place &place, const Target &like, i
                                           : permissions >= 0      ? static_cast<unsigned>(permissions) & 07777
                                                                   : 0666);
   int fd;
-  do fd = openat(DirOf(place), place.name.GetStr(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
+  do fd = openat(DirOf(place), place.name.GetStr(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
+                 mode);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return Failed(err);
   // The umask applies to a new file, not to a replacement: it keeps the old file's bits. File

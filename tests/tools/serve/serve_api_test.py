@@ -548,7 +548,8 @@ class SwapRace(unittest.TestCase):
                 self.assertIsNone(swapper.error)
                 self.assertFalse(swapper.is_alive())
                 self.assertGreater(swapper.swaps, 0)
-                self.assertTrue(os.path.isdir(project.path("assets/x")) and not os.path.islink(project.path("assets/x")))
+                folder = project.path("assets/x")
+                self.assertTrue(os.path.isdir(folder) and not os.path.islink(folder))
 
             answers = collections.Counter()
 
@@ -567,9 +568,10 @@ class SwapRace(unittest.TestCase):
                 for i in range(self.EDITS):
                     status, _, text = client.get("/api/item?path=assets/x/doc.mesh")
                     if status == 200:
-                        edited["rename", client.post("/api/rename", {
-                            "path": "assets/x/doc.mesh", "version": json.loads(text)["version"], "name": "doc%d" % i})[0]] += 1
-                    edited["new", client.post("/api/new", {"kind": 2, "folder": "assets/x", "file": "n%d.lua" % i})[0]] += 1
+                        rename = {"path": "assets/x/doc.mesh", "version": json.loads(text)["version"], "name": "d%d" % i}
+                        edited["rename", client.post("/api/rename", rename)[0]] += 1
+                    new = {"kind": 2, "folder": "assets/x", "file": "n%d.lua" % i}
+                    edited["new", client.post("/api/new", new)[0]] += 1
 
             swapper = Swapper(project.path("assets/x"), parked)
             race(edits)
