@@ -500,6 +500,8 @@ bool Walk(int root, const qvx_CUtilStr &rel, Want want, int *fd, Place *place, i
     int next = end;
     while (next < len && text[next] == '/') ++next;
     const bool last = next == len;
+    // "a/" names a folder, as the system takes it.
+    const bool mustBeFolder = last && end < len;
     const qvx_CUtilStr step(text + at, end - at);
     if (step == ".") {
       at = end;
@@ -512,11 +514,12 @@ bool Walk(int root, const qvx_CUtilStr &rel, Want want, int *fd, Place *place, i
     }
     if (last && want == WantPlaceAsIs) return walker.GivePlace(step, place, err);
     if (last && want == WantRead) {
-      do *fd = openat(walker.Fd(), step.GetStr(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+      do *fd = openat(walker.Fd(), step.GetStr(),
+                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC | (mustBeFolder ? O_DIRECTORY : 0));
       while (*fd < 0 && errno == EINTR);
       if (*fd >= 0) return true;
-      // A link: read below.
-      if (errno != ELOOP) return Failed(err);
+      // A link (which O_DIRECTORY may answer as no folder): read below.
+      if (errno != ELOOP && !(mustBeFolder && errno == ENOTDIR)) return Failed(err);
     }
     int opened;
     do opened = openat(walker.Fd(), step.GetStr(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -550,6 +553,8 @@ bool Walk(int root, const qvx_CUtilStr &rel, Want want, int *fd, Place *place, i
       if (!last) {
         joined.Append('/');
         joined.Append(text + next, len - next);
+      } else if (mustBeFolder) {
+        joined.Append('/');
       }
       if (joined.GetLen() > kMaxPathLen) {
         *err = ENAMETOOLONG;
@@ -559,11 +564,13 @@ bool Walk(int root, const qvx_CUtilStr &rel, Want want, int *fd, Place *place, i
       at = 0;
       continue;
     }
-    if (!last) {
+    if (!last || mustBeFolder) {
       if (!S_ISDIR(info.st_mode)) {
         *err = ENOTDIR;
         return false;
       }
+    }
+    if (!last) {
       walker.Down(closer.Release(), step.GetStr(), step.GetLen());
       at = end;
       continue;

@@ -102,6 +102,7 @@ TEST_P(BeneathTest, APathStaysBeneathTheRootAndAbsolutePathsAreAsBefore) {
   EXPECT_EQ(Read("a/../../outside/f.txt"), kLeadsOut);
   EXPECT_EQ(Read(Outside("f.txt")), "outside") << "an absolute path is the caller's";
   EXPECT_EQ(Read("a/none.txt"), kCannotOpen);
+  EXPECT_EQ(Read("a/f.txt/"), kCannotOpen) << "a file is no folder";
   EXPECT_STREQ(LookName(qvx_UtilFileLookBeneath("a").kind), "folder");
   EXPECT_STREQ(LookName(qvx_UtilFileLookBeneath("").kind), "folder") << "the root itself";
   EXPECT_STREQ(LookName(qvx_UtilFileLookBeneath("..").kind), "leads out");
@@ -155,6 +156,8 @@ TEST_P(BeneathTest, LinksAreFollowedOnlyWhileTheyStayBeneathTheRoot) {
       {"a/b/up", "inside", qvx_EUtilFileLook::Regular},
       {"a/dir/up", "inside", qvx_EUtilFileLook::Regular},
       {"a/dir/../f.txt", "inside", qvx_EUtilFileLook::Regular},  // ".." after a link: out of where it led
+      {"a/dir/", "util/stream/util_file.not_regular", qvx_EUtilFileLook::Folder},
+      {"a/b/up/", kCannotOpen, qvx_EUtilFileLook::Missing},  // a link to a file is no folder
       {"a/b/round", "inside", qvx_EUtilFileLook::Regular},
       {"a/b/esc", kLeadsOut, qvx_EUtilFileLook::LeadsOut},
       {"a/b/outdir/f.txt", kLeadsOut, qvx_EUtilFileLook::LeadsOut},
@@ -172,7 +175,8 @@ TEST_P(BeneathTest, LinksAreFollowedOnlyWhileTheyStayBeneathTheRoot) {
     const qvx_CUtilFileLook look = qvx_UtilFileLookBeneath(c.path);
     EXPECT_STREQ(LookName(look.kind), LookName(c.look));
     EXPECT_EQ(look.reason.IsEmpty(), c.look != qvx_EUtilFileLook::Unreachable) << look.reason.GetStr();
-    EXPECT_EQ(qvx_UtilFileIdentAt(c.path).known, c.look == qvx_EUtilFileLook::Regular);
+    EXPECT_EQ(qvx_UtilFileIdentAt(c.path).known,
+              c.look == qvx_EUtilFileLook::Regular || c.look == qvx_EUtilFileLook::Folder);
   }
 
   // Saves through the same links: one that stays inside replaces the file where it lives; every
