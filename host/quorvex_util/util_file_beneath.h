@@ -4,7 +4,8 @@
 // While a qvx_CUtilFileBeneathScope lives on a thread, every relative path that the host's file
 // streams take there is resolved beneath the thread's project root (util_file_root.h; the working
 // folder when none is set): reads, saves, their temporary files and the removal of stale ones,
-// scratch files and qvx_UtilFileIdentAt. The scope opens the root's folder once and holds it;
+// scratch files and qvx_UtilFileIdentAt. A scope is made and goes on one thread; scopes nest,
+// and the innermost holds the root. The scope opens the root's folder once and holds it;
 // each step of a path, and of each link met on the way, is looked up in the folder reached
 // before it, never by the path's text again, so that a folder swapped for a link while a stream
 // opens cannot lead it elsewhere. A save makes its temporary file in the target's folder so
