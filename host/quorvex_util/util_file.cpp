@@ -4,6 +4,7 @@
 #include <new>
 
 #include "quorvex_sys/sys_alloc.h"
+#include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_file_faults.h"
 #include "quorvex_util/util_file_read_entry.h"
 #include "quorvex_util/util_file_root.h"
@@ -54,6 +55,10 @@ const char *const kBadPathIdent = "util/stream/util_file.bad_path";
 const char *const kBadPathText = "The file path \"[1]\" is empty or holds a zero byte.";
 const char *const kNotRegularIdent = "util/stream/util_file.not_regular";
 const char *const kNotRegularText = "\"[1]\" is not a regular file.";
+const char *const kLeadsOutIdent = "util/stream/util_file.leads_out";
+const char *const kLeadsOutText =
+    "\"[1]\" leads out of the project root (through a link that leaves it, an absolute link or a \"..\" above "
+    "it); it is not opened.";
 
 // Whether path can name a file: not empty, and no zero byte cuts it short.
 bool IsUsablePath(const qvx_CUtilStr &path) {
@@ -102,15 +107,22 @@ const char *const kChangedText =
 
 enum LockAnswer { LockTaken, LockHeldElsewhere, LockChanging, LockFailed };
 
-// Takes the lock on the file open at handle (path), and makes sure that path still names that
-// file: one replaced between the open and the lock is another file, for the caller to open
+// The identity of the file at place now: for a stream beneath the root, of place's name as a
+// path beneath it.
+bool IdentNow(bool beneath, const Sys::Place &place, qvx_CUtilFileIdent *now, int *err) {
+  return beneath ? qvx_CUtilFileBeneath::IdentAt(place.name, now, err) : Sys::IdentAt(place, now, err);
+}
+
+// Takes the lock on the file open at handle (at place), and makes sure that place still names
+// that file: one replaced between the open and the lock is another file, for the caller to open
 // again (LockChanging). *ident is the locked file's identity.
-LockAnswer LockOpenFile(const qvx_CUtilStr &path, Sys::Handle handle, const qvx_CUtilFileIdent &ident, int *err) {
+LockAnswer LockOpenFile(bool beneath, const Sys::Place &place, Sys::Handle handle, const qvx_CUtilFileIdent &ident,
+                        int *err) {
   bool taken = false;
   if (!Sys::TryLock(handle, &taken, err)) return LockFailed;
   if (!taken) return LockHeldElsewhere;
   qvx_CUtilFileIdent now;
-  if (!Sys::IdentAt(path, &now, err)) return LockFailed;
+  if (!IdentNow(beneath, place, &now, err)) return LockFailed;
   return now == ident ? LockTaken : LockChanging;
 }
 
@@ -157,10 +169,12 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
   bool isRegular = false;
   std::int64_t size = 0;
   unsigned links = 0;
-  const qvx_CUtilStr sysPath = qvx_CUtilFileRoot::Resolve(path);
+  // Beneath the root the path is resolved from the root's folder; sysPath is then path itself.
+  const bool beneath = qvx_CUtilFileBeneath::Applies(path);
+  const qvx_CUtilStr sysPath = beneath ? path : qvx_CUtilFileRoot::Resolve(path);
   const bool cacheable = !(openFlags & qvx_UtilFileLock) && qvx_CUtilFileReadCacheAccess::IsOn();
   if (cacheable) {
-    if (qvx_CUtilFileReadEntry *entry = qvx_CUtilFileReadCacheAccess::Serve(sysPath, limit)) {
+    if (qvx_CUtilFileReadEntry *entry = qvx_CUtilFileReadCacheAccess::Serve(sysPath, beneath, limit)) {
       m_cached = entry;
       if (qvx_UtilFileFaultHits(qvx_UtilFileFaultRead))
         return FailFile(this, info, cannotReadIdent, cannotReadText, FaultReason());
@@ -171,11 +185,14 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
     }
   }
   for (int attempt = 1;; ++attempt) {
-    if (!Sys::OpenRead(sysPath, &handle, &err)) {
+    const bool isOpen =
+        beneath ? qvx_CUtilFileBeneath::OpenRead(path, &handle, &err) : Sys::OpenRead(sysPath, &handle, &err);
+    if (!isOpen) {
       if (Sys::IsMissing(err) && !(openFlags & qvx_UtilFileMustExist)) {
         SetFailed();
         return;
       }
+      if (beneath && Sys::IsLeadingOut(err)) return FailFile(this, info, kLeadsOutIdent, kLeadsOutText, qvx_CUtilStr());
       return FailFile(this, info, cannotOpenIdent, cannotOpenText, Sys::ErrText(err));
     }
     HandleCloser opened(handle);
@@ -186,7 +203,7 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
       opened.Release();
       break;
     }
-    const LockAnswer answer = LockOpenFile(sysPath, handle, m_ident, &err);
+    const LockAnswer answer = LockOpenFile(beneath, sysPath, handle, m_ident, &err);
     if (answer == LockFailed) return FailFile(this, info, cannotOpenIdent, cannotOpenText, Sys::ErrText(err));
     if (answer == LockHeldElsewhere)
       return FailFile(this, info, kLockedIdent,
@@ -246,7 +263,7 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
   if (cacheable) {
     const Sys::Handle kept = Sys::HandleSeesNames ? handle : qvx_UtilFileNoHandle;
     try {
-      m_cached = qvx_CUtilFileReadCacheAccess::Keep(sysPath, m_ident, m_data, m_size, kept, links);
+      m_cached = qvx_CUtilFileReadCacheAccess::Keep(sysPath, beneath, m_ident, m_data, m_size, kept, links);
       if (m_cached && kept != qvx_UtilFileNoHandle) closer.Release();
     } catch (const std::bad_alloc &) {
     }
@@ -314,6 +331,7 @@ qvx_CUtilDestFile::qvx_CUtilDestFile(qvx_CUtilMsgHandler *handler, const qvx_CUt
                                      const qvx_CUtilSaveRules &rules)
     : qvx_CUtilStream(handler, qvx_CUtilFileSys::JoinPath(baseFolder, path)),
       m_info(info),
+      m_folder(qvx_UtilFileNoHandle),
       m_tmpSlot(-1),
       m_handle(qvx_UtilFileNoHandle),
       m_buf(nullptr),
@@ -327,6 +345,7 @@ qvx_CUtilDestFile::qvx_CUtilDestFile(qvx_CUtilMsgHandler *handler, const qvx_CUt
     Open(rules);
   } catch (...) {
     Discard(false);
+    CloseFolder();
     throw;
   }
 }
@@ -337,7 +356,15 @@ qvx_CUtilDestFile::~qvx_CUtilDestFile() {
   } catch (...) {
     // Only a path conversion on Windows can throw here; the temporary file then stays.
   }
+  CloseFolder();
   qvx_SysDeleteArrayFunc(m_buf);
+}
+
+void qvx_CUtilDestFile::CloseFolder() noexcept {
+  if (m_folder == qvx_UtilFileNoHandle) return;
+  int err = 0;
+  Sys::Close(m_folder, &err);
+  m_folder = qvx_UtilFileNoHandle;
 }
 
 void qvx_CUtilDestFile::Open(const qvx_CUtilSaveRules &rules) {
@@ -350,7 +377,24 @@ void qvx_CUtilDestFile::Open(const qvx_CUtilSaveRules &rules) {
   const char *const cannotCreateText = "Cannot create a temporary file beside \"[1]\": [2].";
   int err = 0;
   Sys::Target old;
-  if (!Sys::ResolveLinks(qvx_CUtilFileRoot::Resolve(path), &m_target, &err) || !Sys::Inspect(m_target, &old, &err)) {
+  if (qvx_CUtilFileBeneath::Applies(path)) {
+    // The target's folder, reached beneath the root, is where everything of the save happens.
+    Sys::Place place;
+    if (!qvx_CUtilFileBeneath::OpenPlace(path, true, &place, &err)) {
+      if (Sys::IsLeadingOut(err))
+        Fail(kLeadsOutIdent, kLeadsOutText, qvx_CUtilStr());
+      else
+        Fail(cannotCreateIdent, cannotCreateText, Sys::ErrText(err));
+      return;
+    }
+    m_folder = place.folder;
+    m_target = place.name;
+  } else if (!Sys::ResolveLinks(qvx_CUtilFileRoot::Resolve(path), &m_target, &err)) {
+    Fail(cannotCreateIdent, cannotCreateText, Sys::ErrText(err));
+    return;
+  }
+  const Sys::Place target(m_folder, m_target);
+  if (!Sys::Inspect(target, &old, &err)) {
     Fail(cannotCreateIdent, cannotCreateText, Sys::ErrText(err));
     return;
   }
@@ -389,14 +433,14 @@ void qvx_CUtilDestFile::Open(const qvx_CUtilSaveRules &rules) {
     m_lock = rules.lock;
     m_expected = rules.expected.known ? rules.expected : rules.lock ? rules.lock->GetIdent() : old.ident;
     Sys::Handle handle = qvx_UtilFileNoHandle;
-    if (!m_lock && Sys::OpenRead(m_target, &handle, &err)) {
+    if (!m_lock && Sys::OpenRead(target, &handle, &err)) {
       HandleCloser opened(handle);
       bool isRegular = false;
       std::int64_t size = 0;
       qvx_CUtilFileIdent locked;
       LockAnswer answer = LockFailed;
       if (Sys::GetRegularSize(handle, &isRegular, &size, &locked, &err))
-        answer = LockOpenFile(m_target, handle, locked, &err);
+        answer = LockOpenFile(false, target, handle, locked, &err);
       if (answer == LockFailed) {
         Fail(cannotCreateIdent, cannotCreateText, Sys::ErrText(err));
         return;
@@ -420,17 +464,23 @@ void qvx_CUtilDestFile::Open(const qvx_CUtilSaveRules &rules) {
     Fail(cannotCreateIdent, cannotCreateText, FaultReason());
     return;
   }
-  qvx_CUtilFileTmp::RemoveStale(m_target);
+  qvx_CUtilFileTmp::RemoveStale(m_folder, m_target);
   for (int attempt = 1;; ++attempt) {
     const qvx_CUtilStr tmpPath = qvx_CUtilFileTmp::MakePath(m_target);
+    const Sys::Place tmp(m_folder, tmpPath);
     // Listed before it exists, so that a signal never finds it made and unlisted.
-    const int slot = qvx_CUtilFileTmp::List(tmpPath);
-    if (Sys::CreateExclusive(tmpPath, old, rules.permissions, &m_handle, &err)) {
+    const qvx_CUtilStr listed = qvx_CUtilFileBeneath::SysPathOf(tmp);
+    const int slot = listed.IsEmpty() ? -1 : qvx_CUtilFileTmp::List(listed);
+    if (Sys::CreateExclusive(tmp, old, rules.permissions, &m_handle, &err)) {
       m_tmpPath = tmpPath;
       m_tmpSlot = slot;
       break;
     }
     qvx_CUtilFileTmp::Unlist(slot);
+    if (Sys::IsLeadingOut(err)) {
+      Fail(kLeadsOutIdent, kLeadsOutText, qvx_CUtilStr());
+      return;
+    }
     if (!Sys::IsExisting(err) || attempt == kTmpNameTries) {
       Fail(cannotCreateIdent, cannotCreateText, Sys::ErrText(err));
       return;
@@ -446,7 +496,7 @@ void qvx_CUtilDestFile::Open(const qvx_CUtilSaveRules &rules) {
     reason = Sys::ErrText(err);
   } else {
     qvx_CUtilStr attr;
-    if (!Sys::CopyXattrs(m_target, m_handle, &attr, &err)) {
+    if (!Sys::CopyXattrs(target, m_handle, &attr, &err)) {
       qvx_CUtilStrBuf text;
       text.Append("extended attribute \"");
       text.Append(attr);
@@ -470,7 +520,7 @@ void qvx_CUtilDestFile::Open(const qvx_CUtilSaveRules &rules) {
 bool qvx_CUtilDestFile::CheckUnchanged() {
   qvx_CUtilFileIdent now;
   int err = 0;
-  if (!Sys::IdentAt(m_target, &now, &err))
+  if (!Sys::IdentAt(Sys::Place(m_folder, m_target), &now, &err))
     return Fail("util/stream/util_file.cannot_commit", "Cannot put the new content in place as \"[1]\": [2].",
                 Sys::ErrText(err));
   if (!m_hadOld) return true;
@@ -528,6 +578,7 @@ bool qvx_CUtilDestFile::Close() {
   m_closed = true;
   if (!IsFailed()) Commit();
   Discard(true);
+  CloseFolder();
   qvx_SysDeleteArrayFunc(m_buf);
   m_buf = nullptr;
   m_bufLen = 0;
@@ -568,7 +619,7 @@ bool qvx_CUtilDestFile::Commit() {
   Sys::Target like;
   like.kind = m_hadOld ? Sys::KindRegular : Sys::KindMissing;
   like.mode = m_oldMode;
-  if (!Sys::Rename(m_tmpPath, m_target, replace, like, &err)) {
+  if (!Sys::Rename(Sys::Place(m_folder, m_tmpPath), Sys::Place(m_folder, m_target), replace, like, &err)) {
     if (!replace && Sys::IsExisting(err)) {
       if (m_replaceExisting)
         return Fail(kChangedIdent,
@@ -582,6 +633,7 @@ bool qvx_CUtilDestFile::Commit() {
   m_tmpPath = qvx_CUtilStr();
   qvx_CUtilFileTmp::Unlist(m_tmpSlot);
   m_tmpSlot = -1;
+  if (m_folder != qvx_UtilFileNoHandle) qvx_CUtilFileTmp::Placed(GetName(), m_folder, m_target);
   return true;
 }
 
@@ -601,10 +653,12 @@ void qvx_CUtilDestFile::Discard(bool report) {
   const qvx_CUtilStr tmpPath = m_tmpPath;
   m_tmpPath = qvx_CUtilStr();
   // Gone already is as good: a signal handler may have removed it.
-  const bool removed = Sys::Remove(tmpPath, &err) || Sys::IsMissing(err);
+  const Sys::Place tmp(m_folder, tmpPath);
+  const bool removed = Sys::Remove(tmp, &err) || Sys::IsMissing(err);
   qvx_CUtilFileTmp::Unlist(m_tmpSlot);
   m_tmpSlot = -1;
   if (removed || !report) return;
   ReportFile(GetMsgHandler(), m_info, qvx_UtilMsgSevWarning, GetName(), "util/stream/util_file.cannot_remove_tmp",
-             "Cannot remove the temporary file \"[1]\": [2].", tmpPath, Sys::ErrText(err));
+             "Cannot remove the temporary file \"[1]\": [2].", qvx_CUtilFileBeneath::SysPathOf(tmp),
+             Sys::ErrText(err));
 }

@@ -3,7 +3,9 @@
 // Paths are UTF-8 (converted to UTF-16 for the system on Windows); a relative path is taken
 // relative to baseFolder when that is not empty, and the joined path is the stream's name. A
 // path that is still relative opens under the calling thread's project root
-// (util_file_root.h), or under the working folder when no root is set; the stream's name, and so
+// (util_file_root.h), or under the working folder when no root is set; while a beneath scope
+// lives on the thread it is resolved beneath that root instead, and one that leads out of it is
+// refused ("util/stream/util_file.leads_out"; util_file_beneath.h). The stream's name, and so
 // every report, keeps the path as it was given. Every failure is reported through the stream's handler, located
 // by that path and naming the system's reason ("util/stream/util_file.cannot_open", ...), and
 // puts the stream into its failed state. When info is not empty, a note located by info
@@ -124,10 +126,14 @@ class QVX_UTIL_API qvx_CUtilDestFile : public qvx_CUtilStream {
   bool Fail(const char *ident, const char *text, const qvx_CUtilStr &reason);
   // Closes the temporary file, if open, and removes it, if it exists.
   void Discard(bool report);
+  void CloseFolder() noexcept;
 
   qvx_CUtilStr m_info;
   // Where the file lives (the stream's name with links resolved), and the temporary file
-  // beside it while one exists, in its slot of the list of those in flight.
+  // beside it while one exists, in its slot of the list of those in flight. For a path beneath
+  // the project root (util_file_beneath.h) both are names in the target's folder, which the
+  // stream holds open (m_folder) until it is done.
+  std::intptr_t m_folder;
   qvx_CUtilStr m_target;
   qvx_CUtilStr m_tmpPath;
   int m_tmpSlot;

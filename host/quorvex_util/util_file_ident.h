@@ -34,5 +34,6 @@ struct qvx_CUtilFileIdent {
 };
 
 // The identity of the file at path now (links followed; a relative path lies under the calling
-// thread's project root); one that is not known when nothing is there or the system cannot tell.
+// thread's project root, beneath it while a beneath scope lives: util_file_beneath.h); one that
+// is not known when nothing is there, the path leads out of the root, or the system cannot tell.
 QVX_UTIL_API qvx_CUtilFileIdent qvx_UtilFileIdentAt(const qvx_CUtilStr &path);

@@ -2,6 +2,7 @@
 
 #include "quorvex_sys/sys_alloc.h"
 #include "quorvex_sys/sys_assert.h"
+#include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_file_read_entry.h"
 #include "quorvex_util/util_file_sys.h"
 
@@ -29,10 +30,11 @@ qvx_CUtilFileReadCache::~qvx_CUtilFileReadCache() {
 
 // qvx_CUtilFileReadEntry
 
-qvx_CUtilFileReadEntry::qvx_CUtilFileReadEntry(const qvx_CUtilStr &sysPath, const qvx_CUtilFileIdent &ident,
-                                               char *data, int size, qvx_CUtilFileSys::Handle handle,
-                                               unsigned links) noexcept
+qvx_CUtilFileReadEntry::qvx_CUtilFileReadEntry(const qvx_CUtilStr &sysPath, bool beneath,
+                                               const qvx_CUtilFileIdent &ident, char *data, int size,
+                                               qvx_CUtilFileSys::Handle handle, unsigned links) noexcept
     : m_sysPath(sysPath),
+      m_beneath(beneath),
       m_ident(ident),
       m_data(data),
       m_size(size),
@@ -52,7 +54,11 @@ qvx_CUtilFileReadEntry::~qvx_CUtilFileReadEntry() {
 bool qvx_CUtilFileReadEntry::IsStillThere() const {
   qvx_CUtilFileIdent now;
   int err = 0;
-  if (m_handle == qvx_UtilFileNoHandle) return qvx_CUtilFileSys::IdentAt(m_sysPath, &now, &err) && now == m_ident;
+  if (m_handle == qvx_UtilFileNoHandle) {
+    const bool known = m_beneath ? qvx_CUtilFileBeneath::IdentAt(m_sysPath, &now, &err)
+                                 : qvx_CUtilFileSys::IdentAt(m_sysPath, &now, &err);
+    return known && now == m_ident;
+  }
   bool isRegular = false;
   std::int64_t size = 0;
   unsigned links = 0;
@@ -94,11 +100,12 @@ void qvx_CUtilFileReadEntry::KeepTree(const qvx_CUtilStr &source, bool keepParti
 
 bool qvx_CUtilFileReadCacheAccess::IsOn() noexcept { return t_cache != nullptr; }
 
-qvx_CUtilFileReadEntry *qvx_CUtilFileReadCacheAccess::Serve(const qvx_CUtilStr &sysPath, std::int64_t limit) {
+qvx_CUtilFileReadEntry *qvx_CUtilFileReadCacheAccess::Serve(const qvx_CUtilStr &sysPath, bool beneath,
+                                                            std::int64_t limit) {
   qvx_CUtilFileReadCache *cache = t_cache;
   if (!cache) return nullptr;
   qvx_CUtilFileReadEntry **link = &cache->m_first;
-  while (*link && (*link)->m_sysPath != sysPath) link = &(*link)->m_next;
+  while (*link && ((*link)->m_sysPath != sysPath || (*link)->m_beneath != beneath)) link = &(*link)->m_next;
   qvx_CUtilFileReadEntry *entry = *link;
   if (!entry) return nullptr;
   if (!entry->IsStillThere()) {
@@ -114,12 +121,12 @@ qvx_CUtilFileReadEntry *qvx_CUtilFileReadCacheAccess::Serve(const qvx_CUtilStr &
   return entry;
 }
 
-qvx_CUtilFileReadEntry *qvx_CUtilFileReadCacheAccess::Keep(const qvx_CUtilStr &sysPath,
+qvx_CUtilFileReadEntry *qvx_CUtilFileReadCacheAccess::Keep(const qvx_CUtilStr &sysPath, bool beneath,
                                                            const qvx_CUtilFileIdent &ident, char *data, int size,
                                                            qvx_CUtilFileSys::Handle handle, unsigned links) {
   qvx_CUtilFileReadCache *cache = t_cache;
   if (!cache || !ident.known) return nullptr;
-  qvx_CUtilFileReadEntry *entry = new qvx_CUtilFileReadEntry(sysPath, ident, data, size, handle, links);
+  qvx_CUtilFileReadEntry *entry = new qvx_CUtilFileReadEntry(sysPath, beneath, ident, data, size, handle, links);
   entry->m_next = cache->m_first;
   cache->m_first = entry;
   entry->RefAdd();  // the cache's

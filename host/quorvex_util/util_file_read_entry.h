@@ -28,8 +28,9 @@ class qvx_CUtilFileReadEntry : public qvx_CUtilPtrBase {
  public:
   // Takes data, a block of the host's array allocation, and handle (qvx_UtilFileNoHandle for
   // none) of a file that had links names when it was read, and frees and closes them when it goes.
-  qvx_CUtilFileReadEntry(const qvx_CUtilStr &sysPath, const qvx_CUtilFileIdent &ident, char *data, int size,
-                         qvx_CUtilFileSys::Handle handle, unsigned links) noexcept;
+  // beneath: sysPath is a path beneath the project root (util_file_beneath.h), read so.
+  qvx_CUtilFileReadEntry(const qvx_CUtilStr &sysPath, bool beneath, const qvx_CUtilFileIdent &ident, char *data,
+                         int size, qvx_CUtilFileSys::Handle handle, unsigned links) noexcept;
   ~qvx_CUtilFileReadEntry() override;
   qvx_CUtilFileReadEntry(const qvx_CUtilFileReadEntry &) = delete;
   qvx_CUtilFileReadEntry &operator=(const qvx_CUtilFileReadEntry &) = delete;
@@ -55,6 +56,7 @@ class qvx_CUtilFileReadEntry : public qvx_CUtilPtrBase {
   friend struct qvx_CUtilFileReadCacheAccess;
 
   qvx_CUtilStr m_sysPath;
+  bool m_beneath;
   qvx_CUtilFileIdent m_ident;
   char *m_data;
   int m_size;
@@ -75,14 +77,15 @@ class qvx_CUtilFileReadEntry : public qvx_CUtilPtrBase {
 // lives on the thread.
 struct qvx_CUtilFileReadCacheAccess {
   static bool IsOn() noexcept;
-  // The entry of sysPath, with a reference for the caller, when the file there is still the one
-  // that was read and fits limit; a stale entry is dropped. Counts a served file.
-  static qvx_CUtilFileReadEntry *Serve(const qvx_CUtilStr &sysPath, std::int64_t limit);
+  // The entry of sysPath, read beneath the root or not as beneath says, with a reference for the
+  // caller, when the file there is still the one that was read and fits limit; a stale entry is
+  // dropped. Counts a served file.
+  static qvx_CUtilFileReadEntry *Serve(const qvx_CUtilStr &sysPath, bool beneath, std::int64_t limit);
   // A new entry for the file just read whole (data, a host array block, and handle, its open
   // handle or qvx_UtilFileNoHandle, both taken only when the answer is not null), with a
   // reference for the caller. Throws std::bad_alloc, nothing then taken.
-  static qvx_CUtilFileReadEntry *Keep(const qvx_CUtilStr &sysPath, const qvx_CUtilFileIdent &ident, char *data,
-                                      int size, qvx_CUtilFileSys::Handle handle, unsigned links);
+  static qvx_CUtilFileReadEntry *Keep(const qvx_CUtilStr &sysPath, bool beneath, const qvx_CUtilFileIdent &ident,
+                                      char *data, int size, qvx_CUtilFileSys::Handle handle, unsigned links);
   // The entry of the thread's cache whose bytes are at data, or null.
   static qvx_CUtilFileReadEntry *FindByData(const char *data) noexcept;
   static void CountServedTree() noexcept;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "quorvex_sys/sys_alloc.h"
 #include "quorvex_util/util_str_buf.h"
@@ -135,8 +136,67 @@ bool Failed(int *err) {
 
 }  // namespace
 
-bool qvx_CUtilFileSys::OpenRead(const qvx_CUtilStr &path, Handle *handle, int *err) {
-  const WidePath wide(path);
+const int qvx_CUtilFileSys::LeadsOut = ERROR_NOT_SAME_DEVICE;
+
+qvx_CUtilStr qvx_CUtilFileSys::FinalPath(Handle handle) {
+  DWORD cap = MAX_PATH;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const ArrayBlock<wchar_t> path(cap);
+    const DWORD len =
+        GetFinalPathNameByHandleW(AsHandle(handle), path.Get(), cap, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (len == 0) return qvx_CUtilStr();
+    if (len < cap) {
+      const wchar_t *text = path.Get();
+      int skip = 0;
+      if (len >= 8 && std::wcsncmp(text, L"\\\\?\\UNC\\", 8) == 0) {
+        // "\\?\UNC\server\share" is "\\server\share".
+        path.Get()[6] = L'\\';
+        skip = 6;
+      } else if (len >= 4 && std::wcsncmp(text, L"\\\\?\\", 4) == 0) {
+        skip = 4;
+      }
+      return Utf8Of(text + skip, static_cast<int>(len) - skip);
+    }
+    cap = len + 1;
+  }
+  return qvx_CUtilStr();
+}
+
+namespace {
+
+// Equal, but for the case of ASCII letters (a drive letter, names the system folds).
+bool SameFolded(const char *a, const char *b, int len) {
+  for (int i = 0; i < len; ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool qvx_CUtilFileSys::IsInFolder(Handle handle, Handle folder) {
+  const qvx_CUtilStr file = FinalPath(handle);
+  const qvx_CUtilStr dir = FinalPath(folder);
+  const int nameStart = NameStart(file);
+  return !file.IsEmpty() && !dir.IsEmpty() && nameStart == dir.GetLen() + 1 &&
+         SameFolded(file.GetStr(), dir.GetStr(), dir.GetLen());
+}
+
+bool qvx_CUtilFileSys::IsUnderFolder(Handle handle, Handle folder) {
+  const qvx_CUtilStr file = FinalPath(handle);
+  const qvx_CUtilStr dir = FinalPath(folder);
+  if (file.IsEmpty() || dir.IsEmpty() || file.GetLen() < dir.GetLen() ||
+      !SameFolded(file.GetStr(), dir.GetStr(), dir.GetLen()))
+    return false;
+  // A drive's root ends in its separator; every other folder is followed by one.
+  const char next = file.GetStr()[dir.GetLen()];
+  return file.GetLen() == dir.GetLen() || IsSeparator(dir.GetStr()[dir.GetLen() - 1]) || IsSeparator(next);
+}
+
+bool qvx_CUtilFileSys::OpenRead(const Place &place, Handle *handle, int *err) {
+  const WidePath wide(place.name);
   if (!wide.Get()) return Failed(err);
   // Backup semantics let a folder open, so that it is refused as not a regular file rather
   // than with "access denied".
@@ -144,6 +204,11 @@ bool qvx_CUtilFileSys::OpenRead(const qvx_CUtilStr &path, Handle *handle, int *e
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
                                   nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failed(err);
+  if (place.folder != qvx_UtilFileNoHandle && !IsInFolder(reinterpret_cast<Handle>(file), place.folder)) {
+    CloseHandle(file);
+    *err = LeadsOut;
+    return false;
+  }
   *handle = reinterpret_cast<Handle>(file);
   return true;
 }
@@ -194,9 +259,9 @@ bool qvx_CUtilFileSys::GetRegularSize(Handle handle, bool *isRegular, std::int64
   return true;
 }
 
-bool qvx_CUtilFileSys::IdentAt(const qvx_CUtilStr &path, qvx_CUtilFileIdent *ident, int *err) {
+bool qvx_CUtilFileSys::IdentAt(const Place &place, qvx_CUtilFileIdent *ident, int *err) {
   *ident = qvx_CUtilFileIdent();
-  const WidePath wide(path);
+  const WidePath wide(place.name);
   if (!wide.Get()) return Failed(err);
   const HANDLE file = OpenForInfo(wide.Get());
   if (!file) {
@@ -241,6 +306,15 @@ bool qvx_CUtilFileSys::Close(Handle handle, int *err) {
   return true;
 }
 
+bool qvx_CUtilFileSys::Duplicate(Handle handle, Handle *copy, int *err) {
+  HANDLE made = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), AsHandle(handle), GetCurrentProcess(), &made, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return Failed(err);
+  *copy = reinterpret_cast<Handle>(made);
+  return true;
+}
+
 bool qvx_CUtilFileSys::IsMissing(int err) { return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND; }
 
 bool qvx_CUtilFileSys::IsExisting(int err) { return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS; }
@@ -270,9 +344,9 @@ bool qvx_CUtilFileSys::ResolveLinks(const qvx_CUtilStr &path, qvx_CUtilStr *reso
   return ok;
 }
 
-bool qvx_CUtilFileSys::Inspect(const qvx_CUtilStr &path, Target *target, int *err) {
+bool qvx_CUtilFileSys::Inspect(const Place &place, Target *target, int *err) {
   *target = Target();
-  const WidePath wide(path);
+  const WidePath wide(place.name);
   if (!wide.Get()) return Failed(err);
   const DWORD attrs = GetFileAttributesW(wide.Get());
   if (attrs == INVALID_FILE_ATTRIBUTES) {
@@ -303,8 +377,8 @@ bool qvx_CUtilFileSys::Inspect(const qvx_CUtilStr &path, Target *target, int *er
   return true;
 }
 
-bool qvx_CUtilFileSys::CreateExclusive(const qvx_CUtilStr &path, const Target &like, int, Handle *handle, int *err) {
-  const WidePath wide(path);
+bool qvx_CUtilFileSys::CreateExclusive(const Place &place, const Target &like, int, Handle *handle, int *err) {
+  const WidePath wide(place.name);
   if (!wide.Get()) return Failed(err);
   // The attributes that describe the old file rather than its state.
   const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -313,15 +387,26 @@ bool qvx_CUtilFileSys::CreateExclusive(const qvx_CUtilStr &path, const Target &l
   if (attrs == 0) attrs = FILE_ATTRIBUTE_NORMAL;
   // Others may delete it while it is open: a program's console handler removes the temporary
   // files of saves in flight when the process is told to end.
-  const HANDLE file = CreateFileW(wide.Get(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, attrs, nullptr);
+  // DELETE: a file made outside its folder (a folder on the way swapped for a junction) is
+  // removed through this handle, wherever it lies.
+  const HANDLE file =
+      CreateFileW(wide.Get(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, attrs, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failed(err);
+  if (place.folder != qvx_UtilFileNoHandle && !IsInFolder(reinterpret_cast<Handle>(file), place.folder)) {
+    FILE_DISPOSITION_INFO dispose = {};
+    dispose.DeleteFile = TRUE;
+    SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
+    CloseHandle(file);
+    *err = LeadsOut;
+    return false;
+  }
   *handle = reinterpret_cast<Handle>(file);
   return true;
 }
 
 bool qvx_CUtilFileSys::KeepOwner(Handle, const Target &, int *) { return true; }
 
-bool qvx_CUtilFileSys::CopyXattrs(const qvx_CUtilStr &, Handle, qvx_CUtilStr *, int *) { return true; }
+bool qvx_CUtilFileSys::CopyXattrs(const Place &, Handle, qvx_CUtilStr *, int *) { return true; }
 
 bool qvx_CUtilFileSys::Write(Handle handle, const char *data, int size, int *err) {
   while (size > 0) {
@@ -344,10 +429,9 @@ bool qvx_CUtilFileSys::Sync(Handle handle, int *err) {
 
 bool qvx_CUtilFileSys::ReplaceNeedsClosedTarget() { return true; }
 
-bool qvx_CUtilFileSys::Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, bool replace, const Target &like,
-                              int *err) {
-  const WidePath wideFrom(from);
-  const WidePath wideTo(to);
+bool qvx_CUtilFileSys::Rename(const Place &from, const Place &to, bool replace, const Target &like, int *err) {
+  const WidePath wideFrom(from.name);
+  const WidePath wideTo(to.name);
   if (!wideFrom.Get() || !wideTo.Get()) return Failed(err);
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
   // The system refuses to replace a read-only file: the attribute comes off the old file for the
@@ -367,8 +451,8 @@ bool qvx_CUtilFileSys::Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, 
   return true;
 }
 
-bool qvx_CUtilFileSys::Remove(const qvx_CUtilStr &path, int *err) {
-  const WidePath wide(path);
+bool qvx_CUtilFileSys::Remove(const Place &place, int *err) {
+  const WidePath wide(place.name);
   if (!wide.Get()) return Failed(err);
   if (DeleteFileW(wide.Get())) return true;
   // A temporary file made read-only for a move that then failed.
@@ -381,10 +465,10 @@ bool qvx_CUtilFileSys::Remove(const qvx_CUtilStr &path, int *err) {
   return false;
 }
 
-bool qvx_CUtilFileSys::ListFolder(const qvx_CUtilStr &folder, void (*visit)(const char *name, void *context),
+bool qvx_CUtilFileSys::ListFolder(const Place &folder, void (*visit)(const char *name, void *context),
                                   void *context) {
   qvx_CUtilStrBuf pattern;
-  pattern.Append(folder.IsEmpty() ? qvx_CUtilStr(".") : folder);
+  pattern.Append(folder.name.IsEmpty() ? qvx_CUtilStr(".") : folder.name);
   pattern.Append("\\*");
   const WidePath wide(pattern.ToStr());
   if (!wide.Get()) return false;
@@ -460,13 +544,27 @@ bool Failed(int *err) {
 // Links followed before giving up, as the system itself does.
 constexpr int kMaxLinkHops = 40;
 
+// The folder that place's name is looked up in, and the flags that keep a name in an opened
+// folder from being followed.
+int DirOf(const qvx_CUtilFileSys::Place &place) {
+  return place.folder == qvx_UtilFileNoHandle ? AT_FDCWD : static_cast<int>(place.folder);
+}
+int OpenNoFollow(const qvx_CUtilFileSys::Place &place) { return place.folder == qvx_UtilFileNoHandle ? 0 : O_NOFOLLOW; }
+int AtNoFollow(const qvx_CUtilFileSys::Place &place) {
+  if (place.folder == qvx_UtilFileNoHandle) return 0;
+  return AT_SYMLINK_NOFOLLOW | (place.name.IsEmpty() ? AT_EMPTY_PATH : 0);
+}
+
 }  // namespace
 
-bool qvx_CUtilFileSys::OpenRead(const qvx_CUtilStr &path, Handle *handle, int *err) {
+const int qvx_CUtilFileSys::LeadsOut = EXDEV;
+
+bool qvx_CUtilFileSys::OpenRead(const Place &place, Handle *handle, int *err) {
   // Non-blocking, so that a pipe without a writer is refused rather than waited on; regular
   // files ignore the flag.
   int fd;
-  do fd = open(path.GetStr(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  do fd = openat(DirOf(place), place.name.GetStr(),
+                 O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | OpenNoFollow(place));
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return Failed(err);
   *handle = fd;
@@ -499,10 +597,10 @@ bool qvx_CUtilFileSys::GetRegularSize(Handle handle, bool *isRegular, std::int64
   return true;
 }
 
-bool qvx_CUtilFileSys::IdentAt(const qvx_CUtilStr &path, qvx_CUtilFileIdent *ident, int *err) {
+bool qvx_CUtilFileSys::IdentAt(const Place &place, qvx_CUtilFileIdent *ident, int *err) {
   *ident = qvx_CUtilFileIdent();
   struct stat info;
-  if (stat(path.GetStr(), &info) != 0) {
+  if (fstatat(DirOf(place), place.name.GetStr(), &info, AtNoFollow(place)) != 0) {
     if (errno == ENOENT) return true;
     return Failed(err);
   }
@@ -537,6 +635,13 @@ bool qvx_CUtilFileSys::Read(Handle handle, char *buf, int size, int *got, int *e
 bool qvx_CUtilFileSys::Close(Handle handle, int *err) {
   // The descriptor is gone even when close reports an error; it is never closed twice.
   if (close(static_cast<int>(handle)) != 0 && errno != EINTR) return Failed(err);
+  return true;
+}
+
+bool qvx_CUtilFileSys::Duplicate(Handle handle, Handle *copy, int *err) {
+  const int fd = fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return Failed(err);
+  *copy = fd;
   return true;
 }
 
@@ -583,10 +688,10 @@ bool qvx_CUtilFileSys::ResolveLinks(const qvx_CUtilStr &path, qvx_CUtilStr *reso
   return false;
 }
 
-bool qvx_CUtilFileSys::Inspect(const qvx_CUtilStr &path, Target *target, int *err) {
+bool qvx_CUtilFileSys::Inspect(const Place &place, Target *target, int *err) {
   *target = Target();
   struct stat info;
-  if (stat(path.GetStr(), &info) != 0) {
+  if (fstatat(DirOf(place), place.name.GetStr(), &info, AtNoFollow(place)) != 0) {
     if (errno == ENOENT) return true;
     return Failed(err);
   }
@@ -602,17 +707,19 @@ bool qvx_CUtilFileSys::Inspect(const qvx_CUtilStr &path, Target *target, int *er
   if (geteuid() == 0)
     target->readOnly = (info.st_mode & 0222) == 0;
   else
-    target->readOnly = faccessat(AT_FDCWD, path.GetStr(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+    target->readOnly =
+        faccessat(DirOf(place), place.name.GetStr(), W_OK, AT_EACCESS | AtNoFollow(place)) != 0 && errno == EACCES;
   return true;
 }
 
-bool qvx_CUtilFileSys::CreateExclusive(const qvx_CUtilStr &path, const Target &like, int permissions,
-                                       Handle *handle, int *err) {
+bool qvx_CUtilFileSys::CreateExclusive(const Place &place, const Target &like, int permissions, Handle *handle,
+                                       int *err) {
   const mode_t mode = static_cast<mode_t>(like.kind == KindRegular ? like.mode
                                           : permissions >= 0      ? static_cast<unsigned>(permissions) & 07777
                                                                   : 0666);
   int fd;
-  do fd = open(path.GetStr(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+  do fd = openat(DirOf(place), place.name.GetStr(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
+                 mode);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return Failed(err);
   // The umask applies to a new file, not to a replacement: it keeps the old file's bits. File
@@ -633,9 +740,22 @@ bool qvx_CUtilFileSys::KeepOwner(Handle handle, const Target &like, int *err) {
   return true;
 }
 
-bool qvx_CUtilFileSys::CopyXattrs(const qvx_CUtilStr &from, Handle handle, qvx_CUtilStr *name, int *err) {
-  const int fd = static_cast<int>(handle);
-  ssize_t listLen = listxattr(from.GetStr(), nullptr, 0);
+namespace {
+
+// The file whose attributes are read: a path, or a descriptor of it.
+struct XattrSource {
+  const char *path;
+  int fd;
+  ssize_t List(char *names, std::size_t size) const {
+    return fd >= 0 ? flistxattr(fd, names, size) : listxattr(path, names, size);
+  }
+  ssize_t Get(const char *name, void *value, std::size_t size) const {
+    return fd >= 0 ? fgetxattr(fd, name, value, size) : getxattr(path, name, value, size);
+  }
+};
+
+bool CopyXattrsFrom(const XattrSource &from, int fd, qvx_CUtilStr *name, int *err) {
+  ssize_t listLen = from.List(nullptr, 0);
   if (listLen < 0) {
     if (errno == ENOTSUP) return true;
     return Failed(err);
@@ -644,29 +764,53 @@ bool qvx_CUtilFileSys::CopyXattrs(const qvx_CUtilStr &from, Handle handle, qvx_C
   // The list may grow between the two calls: room for more, and again when that is not enough.
   for (int attempt = 0;; ++attempt) {
     const ArrayBlock<char> names(static_cast<std::size_t>(listLen) + 256);
-    const ssize_t got = listxattr(from.GetStr(), names.Get(), static_cast<std::size_t>(listLen) + 256);
+    const ssize_t got = from.List(names.Get(), static_cast<std::size_t>(listLen) + 256);
     if (got < 0) {
       if (errno == ERANGE && attempt < 3) {
-        listLen = listxattr(from.GetStr(), nullptr, 0);
+        listLen = from.List(nullptr, 0);
         if (listLen >= 0) continue;
       }
       return Failed(err);
     }
     for (const char *at = names.Get(); at < names.Get() + got; at += std::strlen(at) + 1) {
       *name = qvx_CUtilStr(at);
-      const ssize_t valueLen = getxattr(from.GetStr(), at, nullptr, 0);
+      const ssize_t valueLen = from.Get(at, nullptr, 0);
       if (valueLen < 0) {
         // Gone since the list was made: nothing to keep.
         if (errno == ENODATA) continue;
         return Failed(err);
       }
       const ArrayBlock<char> value(static_cast<std::size_t>(valueLen) + 1);
-      const ssize_t valueGot = getxattr(from.GetStr(), at, value.Get(), static_cast<std::size_t>(valueLen));
+      const ssize_t valueGot = from.Get(at, value.Get(), static_cast<std::size_t>(valueLen));
       if (valueGot < 0) return Failed(err);
       if (fsetxattr(fd, at, value.Get(), static_cast<std::size_t>(valueGot), 0) != 0) return Failed(err);
     }
     return true;
   }
+}
+
+}  // namespace
+
+bool qvx_CUtilFileSys::CopyXattrs(const Place &from, Handle handle, qvx_CUtilStr *name, int *err) {
+  const int fd = static_cast<int>(handle);
+  if (from.folder == qvx_UtilFileNoHandle) return CopyXattrsFrom(XattrSource{from.name.GetStr(), -1}, fd, name, err);
+  // A name in an opened folder has no path to hand the attribute calls: they read the file
+  // through a descriptor, or, for a file that the user may not read, through the system's
+  // name of a descriptor that only locates it.
+  int source;
+  do source = openat(DirOf(from), from.name.GetStr(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  while (source < 0 && errno == EINTR);
+  bool located = false;
+  if (source < 0 && errno == EACCES) {
+    source = openat(DirOf(from), from.name.GetStr(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    located = true;
+  }
+  if (source < 0) return Failed(err);
+  char procPath[64];
+  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", source);
+  const bool ok = CopyXattrsFrom(located ? XattrSource{procPath, -1} : XattrSource{nullptr, source}, fd, name, err);
+  close(source);
+  return ok;
 }
 
 bool qvx_CUtilFileSys::Write(Handle handle, const char *data, int size, int *err) {
@@ -696,30 +840,37 @@ bool qvx_CUtilFileSys::Sync(Handle handle, int *err) {
 
 bool qvx_CUtilFileSys::ReplaceNeedsClosedTarget() { return false; }
 
-bool qvx_CUtilFileSys::Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, bool replace, const Target &,
-                              int *err) {
+bool qvx_CUtilFileSys::Rename(const Place &from, const Place &to, bool replace, const Target &, int *err) {
+  const char *fromName = from.name.GetStr();
+  const char *toName = to.name.GetStr();
   if (replace) {
-    if (rename(from.GetStr(), to.GetStr()) != 0) return Failed(err);
+    if (renameat(DirOf(from), fromName, DirOf(to), toName) != 0) return Failed(err);
     return true;
   }
-  if (renameat2(AT_FDCWD, from.GetStr(), AT_FDCWD, to.GetStr(), RENAME_NOREPLACE) == 0) return true;
+  if (renameat2(DirOf(from), fromName, DirOf(to), toName, RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return Failed(err);
   // A file system without the no-replace move: a hard link fails on an existing name in the
   // same way, and leaves the temporary name to remove.
-  if (link(from.GetStr(), to.GetStr()) != 0) return Failed(err);
-  (void)unlink(from.GetStr());
+  if (linkat(DirOf(from), fromName, DirOf(to), toName, 0) != 0) return Failed(err);
+  (void)unlinkat(DirOf(from), fromName, 0);
   return true;
 }
 
-bool qvx_CUtilFileSys::Remove(const qvx_CUtilStr &path, int *err) {
-  if (unlink(path.GetStr()) != 0) return Failed(err);
+bool qvx_CUtilFileSys::Remove(const Place &place, int *err) {
+  if (unlinkat(DirOf(place), place.name.GetStr(), 0) != 0) return Failed(err);
   return true;
 }
 
-bool qvx_CUtilFileSys::ListFolder(const qvx_CUtilStr &folder, void (*visit)(const char *name, void *context),
+bool qvx_CUtilFileSys::ListFolder(const Place &folder, void (*visit)(const char *name, void *context),
                                   void *context) {
-  DIR *dir = opendir(folder.IsEmpty() ? "." : folder.GetStr());
-  if (!dir) return false;
+  const char *name = folder.name.IsEmpty() ? "." : folder.name.GetStr();
+  const int fd = openat(DirOf(folder), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | OpenNoFollow(folder));
+  if (fd < 0) return false;
+  DIR *dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return false;
+  }
   struct Closer {
     DIR *dir;
     ~Closer() { closedir(dir); }

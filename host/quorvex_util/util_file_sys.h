@@ -5,6 +5,14 @@
 // answers whether it succeeded; on failure *err holds the system's error code (errno or
 // GetLastError), which ErrText turns into the system's reason. Sizes are 64-bit. A call that
 // must allocate (a path conversion, a link target) throws std::bad_alloc when it cannot.
+//
+// The calls that a save makes take a Place: a path as the system takes it, or a name in a folder
+// that the beneath layer opened under the project root (util_file_beneath.h). A name in a folder
+// is taken as it is: a link there is not followed, and is not the file. On Linux the name is one
+// step, looked up in the folder's descriptor (the *at calls; for IdentAt an empty name is the
+// file that the descriptor holds, for ListFolder the folder); on Windows it is the whole path,
+// through the folder's final path, and the calls that open or make a file check that the file
+// opened lies in that folder, by its handle.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +42,16 @@ class qvx_CUtilFileSys {
     qvx_CUtilFileIdent ident;
   };
 
+  // Where a file is; a plain path converts to one.
+  struct Place {
+    Place() = default;
+    Place(const qvx_CUtilStr &path) : name(path) {}
+    Place(Handle in, const qvx_CUtilStr &nameIn) : folder(in), name(nameIn) {}
+    // The folder opened beneath the root; qvx_UtilFileNoHandle: name is a path.
+    Handle folder = qvx_UtilFileNoHandle;
+    qvx_CUtilStr name;
+  };
+
   // path itself when it is absolute or base is empty, else base joined with path.
   static qvx_CUtilStr JoinPath(const qvx_CUtilStr &base, const qvx_CUtilStr &path);
   // Whether path starts at a root ("/x"; on Windows also "\\x", "C:\\x" and "C:x").
@@ -42,7 +60,7 @@ class qvx_CUtilFileSys {
   static int NameStart(const qvx_CUtilStr &path);
 
   // Opens for reading; a pipe or a device does not block the call.
-  static bool OpenRead(const qvx_CUtilStr &path, Handle *handle, int *err);
+  static bool OpenRead(const Place &place, Handle *handle, int *err);
   // Whether the open file is a regular file, and then its size and identity, and (when links is
   // not null) its number of names.
   static bool GetRegularSize(Handle handle, bool *isRegular, std::int64_t *size, qvx_CUtilFileIdent *ident,
@@ -57,7 +75,7 @@ class qvx_CUtilFileSys {
   static constexpr bool HandleSeesNames = true;
 #endif
   // The identity of the file at path now; a missing file answers one that is not known.
-  static bool IdentAt(const qvx_CUtilStr &path, qvx_CUtilFileIdent *ident, int *err);
+  static bool IdentAt(const Place &place, qvx_CUtilFileIdent *ident, int *err);
   // Takes an exclusive advisory lock on the open file without waiting (flock; LockFileEx on a
   // byte past any end of file, so that readers are not stopped): *taken is false when another
   // open file holds it. Closing the handle releases it.
@@ -65,25 +83,38 @@ class qvx_CUtilFileSys {
   // Reads up to size bytes; *got is 0 at the end of the file.
   static bool Read(Handle handle, char *buf, int size, int *got, int *err);
   static bool Close(Handle handle, int *err);
+  // A handle of the caller's own on what handle holds.
+  static bool Duplicate(Handle handle, Handle *copy, int *err);
+#if defined(_WIN32)
+  // The system's final path of an open file or folder (links and junctions resolved, UTF-8, without
+  // "\\?\"); empty when the system does not tell. Whether the open file lies directly in the open
+  // folder, or anywhere under it (or is it), by their final paths.
+  static qvx_CUtilStr FinalPath(Handle handle);
+  static bool IsInFolder(Handle handle, Handle folder);
+  static bool IsUnderFolder(Handle handle, Handle folder);
+#endif
   // Whether err says that the file, or a folder on its path, does not exist.
   static bool IsMissing(int err);
   static bool IsExisting(int err);
+  // The error of a path that the beneath layer refuses, since it leads out of the root.
+  static const int LeadsOut;
+  static bool IsLeadingOut(int err) { return err == LeadsOut; }
 
   // The path where the file named by path lives: symbolic links of its last part followed, as
   // far as they lead (a link to a missing file answers the missing file).
   static bool ResolveLinks(const qvx_CUtilStr &path, qvx_CUtilStr *resolved, int *err);
-  static bool Inspect(const qvx_CUtilStr &path, Target *target, int *err);
-  // Creates a new file for writing, failing when anything exists at path; it gets like's mode
-  // when like is a regular file, else permissions (-1: the system's default for new files).
-  static bool CreateExclusive(const qvx_CUtilStr &path, const Target &like, int permissions, Handle *handle,
-                              int *err);
+  static bool Inspect(const Place &place, Target *target, int *err);
+  // Creates a new file for writing, failing when anything exists at place (a link too); it gets
+  // like's mode when like is a regular file, else permissions (-1: the system's default for new
+  // files). A file that the system made outside place's folder (Windows) is removed: LeadsOut.
+  static bool CreateExclusive(const Place &place, const Target &like, int permissions, Handle *handle, int *err);
   // Gives the new file at handle (path) the owner and group of like (Linux; fchown) and
   // like's mode again, which a change of owner may have cut. Windows keeps what it can at
   // creation: true.
   static bool KeepOwner(Handle handle, const Target &like, int *err);
   // Copies the extended attributes of the file at from to the open file (Linux); a file system
   // without them has none to copy. *name is the attribute that could not be copied.
-  static bool CopyXattrs(const qvx_CUtilStr &from, Handle handle, qvx_CUtilStr *name, int *err);
+  static bool CopyXattrs(const Place &from, Handle handle, qvx_CUtilStr *name, int *err);
   static bool Write(Handle handle, const char *data, int size, int *err);
   // Makes what was written durable (fsync, FlushFileBuffers).
   static bool Sync(Handle handle, int *err);
@@ -93,11 +124,11 @@ class qvx_CUtilFileSys {
   // Moves from over to in one step; without replace an existing to is an error. A read-only
   // to (Windows) is replaced only when like says that the save may write it; the new file then
   // is read-only as the old one was.
-  static bool Rename(const qvx_CUtilStr &from, const qvx_CUtilStr &to, bool replace, const Target &like, int *err);
-  static bool Remove(const qvx_CUtilStr &path, int *err);
-  // Calls visit with each name in folder (not "." and ".."); false when the folder cannot be
-  // read. What visit throws passes through.
-  static bool ListFolder(const qvx_CUtilStr &folder, void (*visit)(const char *name, void *context), void *context);
+  static bool Rename(const Place &from, const Place &to, bool replace, const Target &like, int *err);
+  static bool Remove(const Place &place, int *err);
+  // Calls visit with each name in folder (not "." and ".."; an empty name in an opened folder is
+  // that folder); false when the folder cannot be read. What visit throws passes through.
+  static bool ListFolder(const Place &folder, void (*visit)(const char *name, void *context), void *context);
 
   static qvx_CUtilStr ErrText(int err);
   static unsigned long ProcessId();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_file_root.h"
 #include "quorvex_util/util_file_sys.h"
 #include "quorvex_util/util_str_buf.h"
@@ -23,6 +24,9 @@ const char kTmpEnd[] = ".tmp";
 
 // Numbers the temporary names of this process.
 std::atomic<unsigned> s_serial{0};
+
+// The calling thread's scratch files beneath the root, newest first.
+thread_local qvx_CUtilScratchFile *t_liveScratch = nullptr;
 
 // One slot of the list: state 0 free, 1 taken and being written, 2 listed. seq is odd while
 // the path is rewritten, so that a reader can tell that its copy may be torn.
@@ -61,6 +65,7 @@ bool ReadNumber(const char *&at, char stop, unsigned long long *value) {
 }
 
 struct StaleSearch {
+  Sys::Handle handle;
   const char *folder;
   int folderLen;
   // ".qvx-<host>-": what the temporary names of this machine hold after the target's name.
@@ -93,7 +98,7 @@ void RemoveIfStale(const char *name, void *context) {
   path.Append(search.folder, search.folderLen);
   path.Append(name);
   int err = 0;
-  Sys::Remove(path.ToStr(), &err);
+  Sys::Remove(Sys::Place(search.handle, path.ToStr()), &err);
 }
 
 }  // namespace
@@ -155,8 +160,9 @@ void qvx_CUtilFileTmp::Unlist(int slot) noexcept {
   s_slots[slot].state.store(0, std::memory_order_release);
 }
 
-void qvx_CUtilFileTmp::RemoveStale(const qvx_CUtilStr &target) {
+void qvx_CUtilFileTmp::RemoveStale(std::intptr_t folderHandle, const qvx_CUtilStr &target) {
   StaleSearch search;
+  search.handle = folderHandle;
   search.folder = target.GetStr();
   search.folderLen = Sys::NameStart(target);
   char host[kHostCap];
@@ -164,19 +170,74 @@ void qvx_CUtilFileTmp::RemoveStale(const qvx_CUtilStr &target) {
   std::snprintf(search.marker, sizeof search.marker, "%s%s-", kMarker, host);
   search.self = Sys::ProcessId();
   const qvx_CUtilStr folder(target.GetStr(), search.folderLen);
-  Sys::ListFolder(folder, RemoveIfStale, &search);
+  Sys::ListFolder(Sys::Place(folderHandle, folder), RemoveIfStale, &search);
+}
+
+void qvx_CUtilFileTmp::Placed(const qvx_CUtilStr &path, std::intptr_t folder, const qvx_CUtilStr &name) noexcept {
+  for (qvx_CUtilScratchFile *scratch = t_liveScratch; scratch; scratch = scratch->m_nextLive) {
+    if (scratch->m_path != path) continue;
+    Sys::Handle own = qvx_UtilFileNoHandle;
+    int err = 0;
+    if (Sys::Duplicate(folder, &own, &err)) scratch->PlaceIn(own, name);
+  }
 }
 
 qvx_CUtilScratchFile::qvx_CUtilScratchFile(const qvx_CUtilStr &target)
-    : m_path(qvx_CUtilFileTmp::MakePath(target)), m_resolved(qvx_CUtilFileRoot::Resolve(m_path)),
-      m_slot(qvx_CUtilFileTmp::List(m_resolved)) {}
+    : m_path(qvx_CUtilFileTmp::MakePath(target)),
+      m_beneath(qvx_CUtilFileBeneath::Applies(m_path)),
+      m_folder(qvx_UtilFileNoHandle),
+      m_slot(-1),
+      m_nextLive(nullptr) {
+  if (!m_beneath) {
+    m_resolved = qvx_CUtilFileRoot::Resolve(m_path);
+    m_slot = qvx_CUtilFileTmp::List(m_resolved);
+    return;
+  }
+  // A folder that cannot be reached now may be where the save goes later: Placed says so.
+  Sys::Place place;
+  int err = 0;
+  if (qvx_CUtilFileBeneath::OpenPlace(m_path, false, &place, &err)) PlaceIn(place.folder, place.name);
+  m_nextLive = t_liveScratch;
+  t_liveScratch = this;
+}
+
+void qvx_CUtilScratchFile::PlaceIn(std::intptr_t folder, const qvx_CUtilStr &name) noexcept {
+  int err = 0;
+  if (m_folder != qvx_UtilFileNoHandle) Sys::Close(m_folder, &err);
+  m_folder = folder;
+  m_name = name;
+  qvx_CUtilFileTmp::Unlist(m_slot);
+  m_slot = -1;
+  try {
+    m_resolved = qvx_CUtilFileBeneath::SysPathOf(Sys::Place(folder, name));
+    if (!m_resolved.IsEmpty()) m_slot = qvx_CUtilFileTmp::List(m_resolved);
+  } catch (...) {
+    // Without memory for its name it goes unlisted; the next save in its folder removes it.
+  }
+}
 
 qvx_CUtilScratchFile::~qvx_CUtilScratchFile() {
+  if (m_beneath) {
+    qvx_CUtilScratchFile **link = &t_liveScratch;
+    while (*link && *link != this) link = &(*link)->m_nextLive;
+    if (*link) *link = m_nextLive;
+  }
   int err = 0;
   try {
-    Sys::Remove(m_resolved, &err);
+    if (!m_beneath) {
+      Sys::Remove(m_resolved, &err);
+    } else if (m_folder != qvx_UtilFileNoHandle) {
+      Sys::Remove(Sys::Place(m_folder, m_name), &err);
+    } else {
+      Sys::Place place;
+      if (qvx_CUtilFileBeneath::OpenPlace(m_path, false, &place, &err)) {
+        Sys::Remove(place, &err);
+        Sys::Close(place.folder, &err);
+      }
+    }
   } catch (...) {
     // Only a path conversion on Windows can throw; the file then stays for the next save's sweep.
   }
+  if (m_folder != qvx_UtilFileNoHandle) Sys::Close(m_folder, &err);
   qvx_CUtilFileTmp::Unlist(m_slot);
 }

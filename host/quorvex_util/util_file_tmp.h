@@ -33,6 +33,8 @@ constexpr int qvx_UtilFileTmpPathCap = 4096;
 // out of range or a buf too small). Async-signal-safe.
 QVX_UTIL_API bool qvx_UtilFileTmpInFlight(int slot, char *buf, int cap) noexcept;
 
+#include <cstdint>
+
 #include "quorvex_util/util_str.h"
 
 // The saves' side of the above; internal to quorvex_util.
@@ -45,14 +47,22 @@ class qvx_CUtilFileTmp {
   // Takes slot (from List; -1 does nothing) off the list.
   static void Unlist(int slot) noexcept;
   // Removes the temporary files in target's folder that this machine's processes left and that
-  // no running process owns; quietly, since they are no one's work.
-  static void RemoveStale(const qvx_CUtilStr &target);
+  // no running process owns; quietly, since they are no one's work. target is a path, or, with a
+  // folder opened beneath the root, a name in it (qvx_CUtilFileSys::Place).
+  static void RemoveStale(std::intptr_t folder, const qvx_CUtilStr &target);
+  // A save beneath the root has put the file at path (a stream's name) as name in folder: a
+  // scratch file of the calling thread with that path is removed there when it goes.
+  static void Placed(const qvx_CUtilStr &path, std::intptr_t folder, const qvx_CUtilStr &name) noexcept;
 };
 
 class QVX_UTIL_API qvx_CUtilScratchFile {
  public:
   // A name beside target, as the file layer takes paths (a relative one lies under the thread's
-  // project root). Nothing is created: the caller makes the file.
+  // project root, or beneath it while a beneath scope lives: util_file_beneath.h). Beneath the
+  // root the file is removed from the folder where a save of the thread last made it, else from
+  // the folder that its path reached here, held open meanwhile; a folder on the path swapped
+  // since makes no difference (the object then lives on one thread). Nothing is created: the
+  // caller makes the file.
   explicit qvx_CUtilScratchFile(const qvx_CUtilStr &target);
   // Removes the file, if there is one, and takes it off the list.
   ~qvx_CUtilScratchFile();
@@ -63,7 +73,18 @@ class QVX_UTIL_API qvx_CUtilScratchFile {
   const qvx_CUtilStr &GetPath() const noexcept { return m_path; }
 
  private:
+  friend class qvx_CUtilFileTmp;
+  // Takes folder (a handle of its own) and name as the place of the file.
+  void PlaceIn(std::intptr_t folder, const qvx_CUtilStr &name) noexcept;
+
   qvx_CUtilStr m_path;
+  // Where the file is, as the system and the signal handlers name it; beneath the root, its
+  // folder held open and its name in it.
   qvx_CUtilStr m_resolved;
+  bool m_beneath;
+  std::intptr_t m_folder;
+  qvx_CUtilStr m_name;
   int m_slot;
+  // The thread's scratch files beneath the root, for Placed.
+  qvx_CUtilScratchFile *m_nextLive;
 };

@@ -5,6 +5,8 @@ must fail with a clear HTTP error and a line in the server's log.
     python3 serve_api_test.py QVX_ILK EXAMPLE_DIR
 """
 
+import collections
+import ctypes
 import http.client
 import json
 import os
@@ -16,6 +18,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import urllib.parse
 
@@ -1048,6 +1051,132 @@ class Live(unittest.TestCase):
 
     def test_with_the_comparison_of_walks(self):
         self.check_live({"QVX_ILK_SERVE_POLL": "1"})
+
+
+class Swapper(threading.Thread):
+    """Swaps the entries at two paths in one step (renameat2 with RENAME_EXCHANGE), again and again
+    until stopped, and leaves them as they were; a hostile program's loop beside the requests."""
+
+    libc = ctypes.CDLL(None, use_errno=True)
+
+    def __init__(self, path, other):
+        super().__init__(daemon=True)
+        self.paths = (os.fsencode(path), os.fsencode(other))
+        self.stop = threading.Event()
+        self.swaps = 0
+        self.error = None
+
+    def swap(self):
+        if Swapper.libc.renameat2(-100, self.paths[0], -100, self.paths[1], 2) != 0:
+            raise OSError(ctypes.get_errno(), "renameat2")
+
+    def run(self):
+        try:
+            # Bounded even if nobody stops it.
+            while not self.stop.is_set() and self.swaps < 10000000:
+                self.swap()
+                self.swaps += 1
+            if self.swaps % 2:
+                self.swap()
+        except OSError as error:
+            self.error = error
+
+
+
+class SwapRace(unittest.TestCase):
+    """A folder on the requested path, assets/x, swapped in one step for a link to a folder
+    outside the project, again and again while requests run: no answer is the outside file, and
+    no save, rename or new document leaves a file, or a temporary one, outside or behind. On both
+    of Linux's ways of opening beneath the root: openat2, and the walk that stands in for it."""
+
+    REQUESTS = 3000
+    EDITS = 150
+
+    def check(self, env):
+        if not hasattr(Swapper.libc, "renameat2"):
+            self.skipTest("the C library has no renameat2 to swap a folder and a link in one step")
+        outside = tempfile.mkdtemp(prefix="qvx-outside-")
+        self.addCleanup(shutil.rmtree, outside, ignore_errors=True)
+        with open(os.path.join(outside, "s.txt"), "w") as f:
+            f.write("outside\n")
+        shutil.copy(os.path.join(EXAMPLE, "assets/meshes/crate.mesh"), os.path.join(outside, "doc.mesh"))
+        with open(os.path.join(outside, "doc.mesh"), "rb") as f:
+            outside_doc = f.read()
+        parked = os.path.join(outside, "..", os.path.basename(outside) + "-link")
+        os.symlink(outside, parked)
+        self.addCleanup(os.remove, parked)
+
+        def prepare(root):
+            os.makedirs(os.path.join(root, "assets/x"))
+            with open(os.path.join(root, "assets/x/s.txt"), "w") as f:
+                f.write("inside\n")
+            shutil.copy(os.path.join(root, "assets/meshes/crate.mesh"), os.path.join(root, "assets/x/doc.mesh"))
+
+        with ServedProject(QVX_ILK, EXAMPLE, extra_env=env, prepare=prepare) as project:
+            client = Client(project)
+            swapper = Swapper(project.path("assets/x"), parked)
+
+            def race(requests):
+                swapper.start()
+                try:
+                    requests()
+                finally:
+                    swapper.stop.set()
+                    swapper.join(timeout=60)
+                self.assertIsNone(swapper.error)
+                self.assertFalse(swapper.is_alive())
+                self.assertGreater(swapper.swaps, 0)
+                folder = project.path("assets/x")
+                self.assertTrue(os.path.isdir(folder) and not os.path.islink(folder))
+
+            answers = collections.Counter()
+
+            def reads():
+                for _ in range(self.REQUESTS):
+                    status, _, body = client.get("/api/raw?path=assets/x/s.txt")
+                    answers[(status, body if status == 200 else "")] += 1
+
+            race(reads)
+            self.assertNotIn((200, "outside\n"), answers, answers)
+            self.assertEqual(client.get("/api/raw?path=assets/x/s.txt")[2], "inside\n")
+
+            edited = collections.Counter()
+
+            def edits():
+                for i in range(self.EDITS):
+                    status, _, text = client.get("/api/item?path=assets/x/doc.mesh")
+                    if status == 200:
+                        rename = {"path": "assets/x/doc.mesh", "version": json.loads(text)["version"], "name": "d%d" % i}
+                        edited["rename", client.post("/api/rename", rename)[0]] += 1
+                    new = {"kind": 2, "folder": "assets/x", "file": "n%d.lua" % i}
+                    edited["new", client.post("/api/new", new)[0]] += 1
+
+            swapper = Swapper(project.path("assets/x"), parked)
+            race(edits)
+            self.assertEqual(sorted(os.listdir(outside)), ["doc.mesh", "s.txt"])
+            with open(os.path.join(outside, "doc.mesh"), "rb") as f:
+                self.assertEqual(f.read(), outside_doc)
+            with open(os.path.join(outside, "s.txt")) as f:
+                self.assertEqual(f.read(), "outside\n")
+            inside = os.listdir(project.path("assets/x"))
+            self.assertEqual([name for name in inside if name.startswith(".")], [], (inside, edited))
+            # With the folder left in place, and the index past the swaps, the same edits go through.
+            item = wait_for(lambda: (lambda item: item if item["file"]["kind"] >= 0 else None)(
+                client.item("assets/x/doc.mesh")))
+            self.assertTrue(item)
+            code, _, text = client.post("/api/rename", {"path": "assets/x/doc.mesh", "name": "after",
+                                                        "version": item["version"]})
+            self.assertEqual(code, 200, text)
+            self.assertEqual(client.item("assets/x/doc.mesh")["doc"]["name"], "after")
+            code, _, text = client.post("/api/new", {"kind": 2, "folder": "assets/x", "file": "after.lua"})
+            self.assertEqual(code, 200, text)
+            self.assertTrue(os.path.isfile(project.path("assets/x/after.lua")))
+
+    def test_with_openat2(self):
+        self.check({})
+
+    def test_with_the_walk(self):
+        self.check({"QVX_UTIL_FILE_BENEATH": "walk"})
 
 
 class Bind(unittest.TestCase):

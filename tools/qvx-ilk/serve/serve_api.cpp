@@ -79,9 +79,16 @@ namespace {
 
 using Doc = qvx_CServeApi::Doc;
 
-bool LoadDoc(const std::string &abs, const std::string &rel, Doc &doc) {
+// The file of a request, read by its path beneath the root; 403 for one that leads out of it.
+int ReadStatus(const qvx_CEditorMsgHandler &collect) {
+  const auto &records = collect.GetRecords();
+  if (records.empty()) return 404;
+  return records[0].msg.m_ident == "util/stream/util_file.leads_out" ? 403 : 422;
+}
+
+bool LoadDoc(const std::string &rel, Doc &doc) {
   const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
-  if (!qvx_ServeReadVersioned(collect.Get(), abs, doc.bytes, doc.version)) {
+  if (!qvx_ServeReadVersioned(collect.Get(), rel, doc.bytes, doc.version)) {
     doc.error = collect->GetRecords().empty() ? rel + ": error: The file cannot be read, or it keeps changing."
                                               : qvx_CliStdOf(collect->GetRecords()[0].msg.FormatReport(qvx_UtilMsgSevError));
     return false;
@@ -154,10 +161,10 @@ qvx_CServeApi::qvx_CServeApi(qvx_CCliContext &ctx, qvx_CServeProject &project, q
                              qvx_CServeLog &log)
     : m_ctx(ctx), m_session(*ctx.session), m_handler(*ctx.handler), m_project(project), m_changes(changes), m_log(log) {}
 
-int qvx_CServeApi::SaveBytes(const std::string &abs, const qvx_CUtilSaveRules &rules,
+int qvx_CServeApi::SaveBytes(const std::string &rel, const qvx_CUtilSaveRules &rules,
                              const std::function<void(qvx_CUtilStream &)> &write) {
   const std::size_t mark = m_handler.GetRecords().size();
-  if (qvx_CliSave(m_ctx, abs, rules, write)) return 0;
+  if (qvx_CliSave(m_ctx, rel, rules, write)) return 0;
   const auto &records = m_handler.GetRecords();
   for (std::size_t i = mark; i < records.size(); ++i) {
     const qvx_CUtilStr &ident = records[i].msg.m_ident;
@@ -165,6 +172,7 @@ int qvx_CServeApi::SaveBytes(const std::string &abs, const qvx_CUtilSaveRules &r
         ident == "util/stream/util_file.exists")
       return 409;
     if (ident == "util/stream/util_file.too_large") return 413;
+    if (ident == "util/stream/util_file.leads_out") return 403;
     if (ident == "util/stream/util_file.read_only" || ident == "util/stream/util_file.hard_links" ||
         ident == "util/stream/util_file.metadata_lost" || ident == "util/stream/util_file.not_regular")
       return 422;
@@ -289,7 +297,7 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
   // Gone from the index (removed on disk since the save that asks): no item to show.
   if (!file) return nullptr;
   nlohmann::ordered_json item = {{"file", m_project.FileJson(rel, *file)},
-                                 {"version", qvx_ServeVersionOf(m_project.AbsPath(rel))}};
+                                 {"version", qvx_ServeVersionOf(rel)}};
   if (file->kind < 0) return item;
   qvx_CGuiInterfIlk *ilk = m_project.GetKindIlk(file->kind);
   const qvx_CServeKind &kind = m_project.GetKinds()[static_cast<std::size_t>(file->kind)];
@@ -310,7 +318,7 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
   const nlohmann::ordered_json propReports = ReportsSince(mark);
   if (!prop && propReports.empty() && !kind.hasName) return item;
   Doc doc;
-  if (!LoadDoc(m_project.AbsPath(rel), rel, doc)) {
+  if (!LoadDoc(rel, doc)) {
     item["doc"] = {{"error", doc.error}};
     return item;
   }
@@ -348,8 +356,8 @@ qvx_CServeResponse qvx_CServeApi::Raw(const Query &query) {
   if (!Confine(rel, qvx_EServeConfine::MustExist, abs, response) || !InView(rel, false, response)) return response;
   const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
   std::string version;
-  if (!qvx_ServeReadVersioned(collect.Get(), abs, response.body, version))
-    return qvx_ServeError(collect->GetRecords().empty() ? 404 : 422,
+  if (!qvx_ServeReadVersioned(collect.Get(), rel, response.body, version))
+    return qvx_ServeError(ReadStatus(*collect),
                           collect->GetRecords().empty()
                               ? "\"" + rel + "\" cannot be read."
                               : qvx_CliStdOf(collect->GetRecords()[0].msg.FormatReport(qvx_UtilMsgSevError)));
@@ -396,7 +404,7 @@ qvx_CServeResponse qvx_CServeApi::Save(const nlohmann::json &body) {
   const auto *generic = dynamic_cast<const qvx_CEditorGenericProp *>(prop.Get());
   if (!generic) return Refused(422, "The kind of \"" + rel + "\" has no property editor that this editor can use.");
   Doc doc;
-  if (!LoadDoc(abs, rel, doc)) return Refused(422, doc.error);
+  if (!LoadDoc(rel, doc)) return Refused(422, doc.error);
   if (doc.version != StrMember(body, "version"))
     return Refused(409, "\"" + rel + "\" was changed on disk since the page showed it; nothing was saved. Reload it, "
                    "then make the edit again.", {{"changed", true}});
@@ -404,10 +412,10 @@ qvx_CServeResponse qvx_CServeApi::Save(const nlohmann::json &body) {
   nlohmann::ordered_json fieldErrors;
   if (!generic->ApplyEdits(doc.chunk.Get(), body.contains("edits") ? body["edits"] : nlohmann::json(), fieldErrors))
     return Refused(422, "Some values are not what their fields hold; nothing was saved.", {{"field_errors", fieldErrors}});
-  return Write(rel, abs, ilk, doc, before.Get(), BoolMember(body, "force"), "saved");
+  return Write(rel, ilk, doc, before.Get(), BoolMember(body, "force"), "saved");
 }
 
-qvx_CServeResponse qvx_CServeApi::Write(const std::string &rel, const std::string &abs, qvx_CGuiInterfIlk *ilk, Doc &doc,
+qvx_CServeResponse qvx_CServeApi::Write(const std::string &rel, qvx_CGuiInterfIlk *ilk, Doc &doc,
                                         qvx_CUtilSnkChunk *before, bool force, const char *what,
                                         const qvx_CEditorNameSplice *nameSplice) {
   if (doc.chunk->IsEqual(before)) return qvx_ServeJson({{"unchanged", true}, {"item", ItemJson(rel)}});
@@ -428,7 +436,7 @@ qvx_CServeResponse qvx_CServeApi::Write(const std::string &rel, const std::strin
   const auto writeBytes = [&bytes](qvx_CUtilStream &out) {
     if (!bytes.empty()) out.Write(bytes.data(), static_cast<int>(bytes.size()));
   };
-  switch (const int status = SaveBytes(abs, rules, writeBytes)) {
+  switch (const int status = SaveBytes(rel, rules, writeBytes)) {
     case 0: break;
     case 409:
       return Refused(409, "\"" + rel + "\" was changed on disk, or is being saved by another program; nothing was "
@@ -455,7 +463,7 @@ qvx_CServeResponse qvx_CServeApi::Rename(const nlohmann::json &body) {
   if (!ilk->HasChunkName())
     return Refused(422, "Documents of kind \"" + qvx_CliStdOf(ilk->GetDesc()) + "\" have no name.");
   Doc doc;
-  if (!LoadDoc(abs, rel, doc)) return Refused(422, doc.error);
+  if (!LoadDoc(rel, doc)) return Refused(422, doc.error);
   if (doc.version != StrMember(body, "version"))
     return Refused(409, "\"" + rel + "\" was changed on disk since the page showed it; nothing was saved. Reload it, "
                    "then rename it again.", {{"changed", true}});
@@ -476,7 +484,7 @@ qvx_CServeResponse qvx_CServeApi::Rename(const nlohmann::json &body) {
   ilk->SetChunkName(doc.chunk.Get(), qvx_CliStrOf(name));
   reports = ReportsSince(mark);
   if (!reports.empty()) return Refused(422, reports[0].get<std::string>());
-  return Write(rel, abs, ilk, doc, before.Get(), BoolMember(body, "force"), "renamed", &splice);
+  return Write(rel, ilk, doc, before.Get(), BoolMember(body, "force"), "renamed", &splice);
 }
 
 qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
@@ -523,7 +531,7 @@ qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
   qvx_CUtilSaveRules rules;
   rules.replaceExisting = false;
   const std::size_t saveMark = m_handler.GetRecords().size();
-  switch (const int status = SaveBytes(abs, rules, [&made](qvx_CUtilStream &out) { made.WriteTo(out); })) {
+  switch (const int status = SaveBytes(rel, rules, [&made](qvx_CUtilStream &out) { made.WriteTo(out); })) {
     case 0: break;
     case 409:
       return Refused(409, "\"" + rel + "\" appeared while the new document was made; it is left as it is.",

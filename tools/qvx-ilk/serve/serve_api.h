@@ -1,10 +1,14 @@
 // qvx_CServeApi: the asset browser's JSON API, answered on the session's thread (serve_owner.h).
 // The routes, their arguments and answers are listed in the README. Every path argument is
 // confined to the project root (serve_guard.h) and must be one that the page shows
-// (serve_project.h: Shows) before anything reads it; every answer that is not a success is
-// {"error": TEXT} with a status that tells what kind of refusal it is (400 a malformed request,
-// 404 nothing there, 409 the file changed or exists, 413 too large, 422 the document or the edit
-// is refused, with the located reports), and a line in the log.
+// (serve_project.h: Shows) before anything reads it, and the file is then read and saved by that
+// path beneath the root's open folder: while the API lives, every relative path that the
+// session's thread opens (the requests', and the kinds' reads in detection) goes beneath the root
+// (quorvex_util/util_file_beneath.h), so that a folder swapped for a link out after the check
+// reads or writes nothing outside (403). Every answer that is not a success is {"error": TEXT}
+// with a status that tells what kind of refusal it is (400 a malformed request, 404 nothing
+// there, 409 the file changed or exists, 413 too large, 422 the document or the edit is refused,
+// with the located reports), and a line in the log.
 //
 // Reports that the session makes while a request is answered (the kinds', the host's) are
 // printed to the log by the session's handler and also handed to the page with the answer.
@@ -19,6 +23,7 @@
 #include "cli_context.h"
 #include "editor/editor_session.h"
 #include "editor/splice/editor_splice_name.h"
+#include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_file_save.h"
 #include "serve/serve_changes.h"
 #include "serve/serve_guard.h"
@@ -48,17 +53,17 @@ class qvx_CServeApi {
   qvx_CServeResponse Rename(const nlohmann::json &body);
   qvx_CServeResponse New(const nlohmann::json &body);
 
-  // Writes doc, changed from before, back to abs, as a save that the page named; what names
+  // Writes doc, changed from before, back to rel, as a save that the page named; what names
   // the success in the answer ("saved", "renamed"). A change under which the kind would no
   // longer recognise the document is refused unless force.
   // A rename passes nameSplice, which places the name in a text document's text.
-  qvx_CServeResponse Write(const std::string &rel, const std::string &abs, qvx_CGuiInterfIlk *ilk, Doc &doc,
-                           qvx_CUtilSnkChunk *before, bool force, const char *what,
-                           const qvx_CEditorNameSplice *nameSplice = nullptr);
-  // Saves what write writes to abs through qvx-ilk's save (save/cli_save.h) under rules; 0 when
-  // saved, else the HTTP status of the refusal (409 changed, locked or existing; 413 too large;
-  // 422 a file the save keeps its hands off; 500 a failure), whose reports follow mark.
-  int SaveBytes(const std::string &abs, const qvx_CUtilSaveRules &rules,
+  qvx_CServeResponse Write(const std::string &rel, qvx_CGuiInterfIlk *ilk, Doc &doc, qvx_CUtilSnkChunk *before,
+                           bool force, const char *what, const qvx_CEditorNameSplice *nameSplice = nullptr);
+  // Saves what write writes to rel through qvx-ilk's save (save/cli_save.h) under rules; 0 when
+  // saved, else the HTTP status of the refusal (403 a path that leads out of the root; 409
+  // changed, locked or existing; 413 too large; 422 a file the save keeps its hands off; 500 a
+  // failure), whose reports follow mark.
+  int SaveBytes(const std::string &rel, const qvx_CUtilSaveRules &rules,
                 const std::function<void(qvx_CUtilStream &)> &write);
   // A refusal with more members beside "error".
   qvx_CServeResponse Refused(int status, const std::string &text, nlohmann::ordered_json extra = {});
@@ -78,6 +83,7 @@ class qvx_CServeApi {
   qvx_CServeProject &m_project;
   qvx_CServeChanges &m_changes;
   qvx_CServeLog &m_log;
+  qvx_CUtilFileBeneathScope m_beneath;
 };
 
 // Parses a request body as JSON, nested at most 64 deep; false with the reason in error.

@@ -9,9 +9,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <nlohmann/json.hpp>
 
-#if defined(_WIN32)
-#  include <windows.h>
-#endif
+#include "quorvex_util/util_file_beneath.h"
 
 namespace {
 
@@ -94,41 +92,6 @@ std::vector<QueryPair> QueryPairs(const std::string &target) {
     start = end + 1;
   }
   return pairs;
-}
-
-// path with every link resolved. On Windows the system resolves symbolic links and junctions
-// itself (GetFinalPathNameByHandleW), which the library's canonical may not.
-fs::path Resolved(const fs::path &path, std::error_code &ec) {
-#if defined(_WIN32)
-  const HANDLE file = CreateFileW(path.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
-    return fs::path();
-  }
-  std::wstring buf(32768, L'\0');
-  const DWORD len = GetFinalPathNameByHandleW(file, &buf[0], static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
-  CloseHandle(file);
-  if (len == 0 || len >= buf.size()) {
-    ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
-    return fs::path();
-  }
-  buf.resize(len);
-  if (buf.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-    buf = L"\\\\" + buf.substr(8);
-  else if (buf.compare(0, 4, L"\\\\?\\") == 0)
-    buf = buf.substr(4);
-  return fs::path(buf);
-#else
-  return fs::canonical(path, ec);
-#endif
-}
-
-bool IsUnder(const fs::path &path, const fs::path &root) {
-  const std::string p = path.generic_u8string(), r = root.generic_u8string();
-  if (p == r) return true;
-  const std::string prefix = !r.empty() && r.back() == '/' ? r : r + "/";
-  return p.compare(0, prefix.size(), prefix) == 0;
 }
 
 }  // namespace
@@ -291,10 +254,11 @@ bool qvx_CServeGuard::Check(const qvx_CServeRequest &request, qvx_CServeResponse
 bool qvx_ServeLeadsOut(const std::string &root, const std::string &abs) {
   std::error_code ec;
   if (!fs::is_symlink(fs::symlink_status(fs::u8path(abs), ec))) return false;
-  const fs::path rootPath = Resolved(fs::u8path(root), ec);
-  if (ec) return true;
-  const fs::path target = Resolved(fs::u8path(abs), ec);
-  return ec || !IsUnder(target, rootPath);
+  const std::string prefix = !root.empty() && root.back() == '/' ? root : root + "/";
+  if (abs.compare(0, prefix.size(), prefix) != 0) return true;
+  const qvx_EUtilFileLook kind = qvx_UtilFileLookBeneath(abs.substr(prefix.size()).c_str()).kind;
+  return kind == qvx_EUtilFileLook::LeadsOut || kind == qvx_EUtilFileLook::Missing ||
+         kind == qvx_EUtilFileLook::Unreachable;
 }
 
 bool qvx_ServeConfine(const std::string &root, const std::string &rel, qvx_EServeConfine mode, std::string &abs,
@@ -328,16 +292,19 @@ bool qvx_ServeConfine(const std::string &root, const std::string &rel, qvx_EServ
     start = end + 1;
   }
 
-  std::error_code ec;
-  const fs::path rootPath = Resolved(fs::u8path(root), ec);
-  if (ec) {
-    status = 500;
-    error = "The project root " + root + " cannot be reached: " + ec.message() + ".";
+  // Looked at beneath the root's open folder, as the file layer will open it.
+  const qvx_CUtilFileLook look = qvx_UtilFileLookBeneath(rel.c_str());
+  const bool exists = look.kind != qvx_EUtilFileLook::Missing;
+  if (look.kind == qvx_EUtilFileLook::LeadsOut) {
+    status = 403;
+    error = "The path \"" + rel + "\" leads out of the project root through a symbolic link.";
     return false;
   }
-  const fs::path full = rel.empty() ? rootPath : rootPath / fs::u8path(rel);
-  const bool exists = fs::exists(fs::symlink_status(full, ec));
-  const fs::path check = exists ? full : full.parent_path();
+  if (rel.empty() && look.kind != qvx_EUtilFileLook::Folder) {
+    status = 500;
+    error = "The project root " + root + " cannot be reached: " + look.reason.GetStr() + ".";
+    return false;
+  }
   if (!exists && mode != qvx_EServeConfine::Parent) {
     status = 404;
     error = "There is no \"" + rel + "\" in the project.";
@@ -346,22 +313,31 @@ bool qvx_ServeConfine(const std::string &root, const std::string &rel, qvx_EServ
       error += " A name shown with \xEF\xBF\xBD is not UTF-8 on disk, so it cannot be named in a request; rename it on disk.";
     return false;
   }
-  const fs::path resolved = Resolved(check, ec);
-  if (ec) {
+  if (look.kind == qvx_EUtilFileLook::Unreachable) {
     status = 404;
-    error = "The folder of \"" + rel + "\" does not exist in the project.";
+    error = "\"" + rel + "\" cannot be reached in the project: " + look.reason.GetStr() + ".";
     return false;
   }
-  if (!IsUnder(resolved, rootPath)) {
-    status = 403;
-    error = "The path \"" + rel + "\" leads out of the project root through a symbolic link.";
-    return false;
+  if (!exists) {
+    const std::size_t slash = rel.rfind('/');
+    const qvx_EUtilFileLook folder =
+        slash == std::string::npos ? qvx_EUtilFileLook::Folder : qvx_UtilFileLookBeneath(rel.substr(0, slash).c_str()).kind;
+    if (folder == qvx_EUtilFileLook::LeadsOut) {
+      status = 403;
+      error = "The path \"" + rel + "\" leads out of the project root through a symbolic link.";
+      return false;
+    }
+    if (folder != qvx_EUtilFileLook::Folder) {
+      status = 404;
+      error = "The folder of \"" + rel + "\" does not exist in the project.";
+      return false;
+    }
   }
-  if (mode == qvx_EServeConfine::Folder && !fs::is_directory(resolved, ec)) {
+  if (mode == qvx_EServeConfine::Folder && look.kind != qvx_EUtilFileLook::Folder) {
     status = 404;
     error = "\"" + rel + "\" is not a folder of the project.";
     return false;
   }
-  abs = full.generic_u8string();
+  abs = rel.empty() ? root : (!root.empty() && root.back() == '/' ? root : root + "/") + rel;
   return true;
 }

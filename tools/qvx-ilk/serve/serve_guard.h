@@ -26,9 +26,11 @@
 // project root, made absolute under it. Refused (error set, with the HTTP status to answer):
 // a zero byte, a backslash, an absolute path or a drive, an empty, "." or ".." step, a step
 // into a version-control folder, and a path that leads out of the root through a symbolic
-// link (the path with links resolved must lie under the root with links resolved). mode:
-// MustExist (404 when it does not), Parent (the path need not exist, its folder must) or
-// Folder (an existing folder; rel may be empty, for the root).
+// link, as the host's file layer resolves it beneath the calling thread's project root (the
+// session's, which root names: util_file_beneath.h). mode: MustExist (404 when it does not),
+// Parent (the path need not exist, its folder must) or Folder (an existing folder; rel may be
+// empty, for the root). This is the answer's check; the files themselves are opened by rel
+// beneath the root (serve_api.h), so that a link swapped in after the check leads nowhere.
 #pragma once
 
 #include <string>
@@ -67,7 +69,8 @@ bool qvx_ServeConfine(const std::string &root, const std::string &rel, qvx_EServ
                       int &status, std::string &error);
 
 // Whether abs (under root) is a symbolic link that leads out of root, or to nothing that can be
-// resolved: such a link cannot be opened, so it is not listed either.
+// resolved, as the file layer resolves it beneath the root: such a link cannot be opened, so it
+// is not listed either.
 bool qvx_ServeLeadsOut(const std::string &root, const std::string &abs);
 
 // A per-run token: 32 hex digits from the system's random source.
