@@ -74,6 +74,12 @@ const char *RootPath() noexcept {
   return *root ? root : ".";
 }
 
+void Unreachable(qvx_CUtilFileLook &look, int err) {
+  look.reason = Sys::ErrText(err);
+  look.denied = Sys::IsDenied(err);
+  look.refusedName = Sys::IsRefusedName(err);
+}
+
 }  // namespace
 
 // The scope's root, of which this is the friend: opened at its first use, and again when the
@@ -263,7 +269,7 @@ qvx_CUtilFileLook qvx_UtilFileLookBeneath(const qvx_CUtilStr &rel) {
     look.kind = Sys::IsMissing(err)      ? qvx_EUtilFileLook::Missing
                 : Sys::IsLeadingOut(err) ? qvx_EUtilFileLook::LeadsOut
                                          : qvx_EUtilFileLook::Unreachable;
-    if (look.kind == qvx_EUtilFileLook::Unreachable) look.reason = Sys::ErrText(err);
+    if (look.kind == qvx_EUtilFileLook::Unreachable) Unreachable(look, err);
     return look;
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -728,7 +734,7 @@ qvx_CUtilFileLook qvx_UtilFileLookBeneath(const qvx_CUtilStr &rel) {
   look.kind = Sys::IsMissing(err)      ? qvx_EUtilFileLook::Missing
               : Sys::IsLeadingOut(err) ? qvx_EUtilFileLook::LeadsOut
                                        : qvx_EUtilFileLook::Unreachable;
-  if (look.kind == qvx_EUtilFileLook::Unreachable) look.reason = Sys::ErrText(err);
+  if (look.kind == qvx_EUtilFileLook::Unreachable) Unreachable(look, err);
   return look;
 }
 

@@ -65,8 +65,12 @@ class QVX_UTIL_API qvx_CUtilFileBeneathScope {
 enum class qvx_EUtilFileLook { Missing, Regular, Folder, Other, LeadsOut, Unreachable };
 struct qvx_CUtilFileLook {
   qvx_EUtilFileLook kind = qvx_EUtilFileLook::Missing;
-  // The system's reason for Unreachable (a folder that may not be searched, a loop of links).
+  // The system's reason for Unreachable (a folder that may not be searched, a loop of links), and
+  // whether it is one of these two: this user may not reach it, or the name is not one the file
+  // system takes (too long).
   qvx_CUtilStr reason;
+  bool denied = false;
+  bool refusedName = false;
 };
 QVX_UTIL_API qvx_CUtilFileLook qvx_UtilFileLookBeneath(const qvx_CUtilStr &rel);
 

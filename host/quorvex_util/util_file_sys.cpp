@@ -319,6 +319,12 @@ bool qvx_CUtilFileSys::IsMissing(int err) { return err == ERROR_FILE_NOT_FOUND |
 
 bool qvx_CUtilFileSys::IsExisting(int err) { return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS; }
 
+bool qvx_CUtilFileSys::IsDenied(int err) { return err == ERROR_ACCESS_DENIED; }
+
+bool qvx_CUtilFileSys::IsRefusedName(int err) {
+  return err == ERROR_FILENAME_EXCED_RANGE || err == ERROR_INVALID_NAME || err == ERROR_BAD_PATHNAME;
+}
+
 bool qvx_CUtilFileSys::ResolveLinks(const qvx_CUtilStr &path, qvx_CUtilStr *resolved, int *err) {
   *resolved = path;
   const WidePath wide(path);
@@ -648,6 +654,10 @@ bool qvx_CUtilFileSys::Duplicate(Handle handle, Handle *copy, int *err) {
 bool qvx_CUtilFileSys::IsMissing(int err) { return err == ENOENT || err == ENOTDIR; }
 
 bool qvx_CUtilFileSys::IsExisting(int err) { return err == EEXIST; }
+
+bool qvx_CUtilFileSys::IsDenied(int err) { return err == EACCES || err == EPERM; }
+
+bool qvx_CUtilFileSys::IsRefusedName(int err) { return err == ENAMETOOLONG || err == EILSEQ; }
 
 bool qvx_CUtilFileSys::ResolveLinks(const qvx_CUtilStr &path, qvx_CUtilStr *resolved, int *err) {
   qvx_CUtilStr current = path;

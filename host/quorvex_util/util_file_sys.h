@@ -96,6 +96,10 @@ class qvx_CUtilFileSys {
   // Whether err says that the file, or a folder on its path, does not exist.
   static bool IsMissing(int err);
   static bool IsExisting(int err);
+  // Whether err says that this user may not reach the file (a folder that may not be searched),
+  // or that the file system does not take the name itself (too long, or no name it can hold).
+  static bool IsDenied(int err);
+  static bool IsRefusedName(int err);
   // The error of a path that the beneath layer refuses, since it leads out of the root.
   static const int LeadsOut;
   static bool IsLeadingOut(int err) { return err == LeadsOut; }

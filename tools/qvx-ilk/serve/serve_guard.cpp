@@ -314,7 +314,9 @@ bool qvx_ServeConfine(const std::string &root, const std::string &rel, qvx_EServ
     return false;
   }
   if (look.kind == qvx_EUtilFileLook::Unreachable) {
-    status = 404;
+    // A folder this user may not enter refuses the request; a name the file system does not take
+    // is the request's fault.
+    status = look.denied ? 403 : look.refusedName ? 422 : 404;
     error = "\"" + rel + "\" cannot be reached in the project: " + look.reason.GetStr() + ".";
     return false;
   }

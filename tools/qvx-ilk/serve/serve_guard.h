@@ -29,7 +29,8 @@
 // link, as the host's file layer resolves it beneath the calling thread's project root (the
 // session's, which root names: util_file_beneath.h). mode: MustExist (404 when it does not),
 // Parent (the path need not exist, its folder must) or Folder (an existing folder; rel may be
-// empty, for the root). This is the answer's check; the files themselves are opened by rel
+// empty, for the root). A path on which this user may not enter a folder is 403, and one whose
+// name the file system does not take (too long) 422. This is the answer's check; the files themselves are opened by rel
 // beneath the root (serve_api.h), so that a link swapped in after the check leads nowhere.
 #pragma once
 
