@@ -4,14 +4,41 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "editor/editor_msg_handler.h"
 #include "qvx_test_files.h"
 #include "quorvex_util/util_file.h"
+#include "quorvex_util/util_file_faults.h"
 #include "quorvex_util/util_ptr.h"
 
 namespace qvx_test {
+
+// Runs action the first time a stream passes point.
+class HookAt {
+ public:
+  HookAt(qvx_EUtilFileFaultPoint point, std::function<void()> action) : m_point(point), m_action(std::move(action)) {
+    qvx_CUtilFileFaults faults;
+    faults.hook = [](qvx_EUtilFileFaultPoint at, void *context) {
+      HookAt *self = static_cast<HookAt *>(context);
+      if (at != self->m_point || self->m_done) return;
+      self->m_done = true;
+      self->m_action();
+    };
+    faults.hookContext = this;
+    qvx_UtilFileSetFaults(faults);
+  }
+  ~HookAt() { qvx_UtilFileSetFaults(qvx_CUtilFileFaults()); }
+  HookAt(const HookAt &) = delete;
+  HookAt &operator=(const HookAt &) = delete;
+  bool Done() const { return m_done; }
+
+ private:
+  qvx_EUtilFileFaultPoint m_point;
+  std::function<void()> m_action;
+  bool m_done = false;
+};
 
 class FileTest : public ::testing::Test {
  public:

@@ -29,34 +29,10 @@
 namespace {
 
 using qvx_test::FileTest;
+using qvx_test::HookAt;
 namespace fs = std::filesystem;
 
 const char *const kOld = "desc = \"old\"\n";
-
-// Runs action at the first time a stream passes point.
-class HookAt {
- public:
-  HookAt(qvx_EUtilFileFaultPoint point, std::function<void()> action) : m_point(point), m_action(std::move(action)) {
-    qvx_CUtilFileFaults faults;
-    faults.hook = [](qvx_EUtilFileFaultPoint at, void *context) {
-      HookAt *self = static_cast<HookAt *>(context);
-      if (at != self->m_point || self->m_done) return;
-      self->m_done = true;
-      self->m_action();
-    };
-    faults.hookContext = this;
-    qvx_UtilFileSetFaults(faults);
-  }
-  ~HookAt() { qvx_UtilFileSetFaults(qvx_CUtilFileFaults()); }
-  HookAt(const HookAt &) = delete;
-  HookAt &operator=(const HookAt &) = delete;
-  bool Done() const { return m_done; }
-
- private:
-  qvx_EUtilFileFaultPoint m_point;
-  std::function<void()> m_action;
-  bool m_done = false;
-};
 
 class SaveTest : public FileTest {
  public:
