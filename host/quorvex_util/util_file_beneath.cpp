@@ -375,7 +375,8 @@ bool Openat2(int dir, const char *path, std::uint64_t flags, int *fd, int *err) 
 }
 
 // The text of the link open at fd (O_PATH | O_NOFOLLOW): the link that was looked at, not
-// whatever is at its name by now.
+// whatever is at its name by now. A link with no text leads nowhere (ENOENT), and an absolute
+// one is refused (EXDEV), as openat2 refuses it beneath a folder.
 bool ReadLinkText(int fd, qvx_CUtilStr *text, int *err) {
   char *buf = static_cast<char *>(qvx_SysNewArrayOrThrow(kMaxPathLen + 1));
   const ssize_t len = readlinkat(fd, "", buf, kMaxPathLen + 1);
@@ -384,6 +385,9 @@ bool ReadLinkText(int fd, qvx_CUtilStr *text, int *err) {
     ok = Failed(err);
   } else if (len > kMaxPathLen) {
     *err = ENAMETOOLONG;
+    ok = false;
+  } else if (len == 0 || buf[0] == '/') {
+    *err = len == 0 ? ENOENT : EXDEV;
     ok = false;
   } else {
     try {
@@ -544,14 +548,6 @@ bool Walk(int root, const qvx_CUtilStr &rel, Want want, int *fd, Place *place, i
       }
       qvx_CUtilStr target;
       if (!ReadLinkText(opened, &target, err)) return false;
-      if (target.IsEmpty()) {
-        *err = ENOENT;
-        return false;
-      }
-      if (target.GetStr()[0] == '/') {
-        *err = EXDEV;
-        return false;
-      }
       // The link's text takes its place, taken from the folder that holds the link, and the rest
       // of the path follows it.
       qvx_CUtilStrBuf joined;
@@ -644,14 +640,6 @@ bool OpenPlace2(int root, const qvx_CUtilStr &rel, bool followLast, Place *place
     }
     qvx_CUtilStr target;
     if (!ReadLinkText(opened, &target, err)) return false;
-    if (target.IsEmpty()) {
-      *err = ENOENT;
-      return false;
-    }
-    if (target.GetStr()[0] == '/') {
-      *err = EXDEV;
-      return false;
-    }
     qvx_CUtilStrBuf joined;
     joined.Append(folderText);
     joined.Append(target);
