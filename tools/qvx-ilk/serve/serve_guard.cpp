@@ -251,10 +251,14 @@ bool qvx_CServeGuard::Check(const qvx_CServeRequest &request, qvx_CServeResponse
   return true;
 }
 
+std::string qvx_ServeRootPrefix(const std::string &root) {
+  return !root.empty() && root.back() == '/' ? root : root + "/";
+}
+
 bool qvx_ServeLeadsOut(const std::string &root, const std::string &abs) {
   std::error_code ec;
   if (!fs::is_symlink(fs::symlink_status(fs::u8path(abs), ec))) return false;
-  const std::string prefix = !root.empty() && root.back() == '/' ? root : root + "/";
+  const std::string prefix = qvx_ServeRootPrefix(root);
   if (abs.compare(0, prefix.size(), prefix) != 0) return true;
   const qvx_EUtilFileLook kind = qvx_UtilFileLookBeneath(abs.substr(prefix.size()).c_str()).kind;
   return kind == qvx_EUtilFileLook::LeadsOut || kind == qvx_EUtilFileLook::Missing ||
@@ -340,6 +344,6 @@ bool qvx_ServeConfine(const std::string &root, const std::string &rel, qvx_EServ
     error = "\"" + rel + "\" is not a folder of the project.";
     return false;
   }
-  abs = rel.empty() ? root : (!root.empty() && root.back() == '/' ? root : root + "/") + rel;
+  abs = rel.empty() ? root : qvx_ServeRootPrefix(root) + rel;
   return true;
 }

@@ -74,6 +74,9 @@ bool qvx_ServeConfine(const std::string &root, const std::string &rel, qvx_EServ
 // is not listed either.
 bool qvx_ServeLeadsOut(const std::string &root, const std::string &abs);
 
+// root with one '/' after it: what every path under root begins with.
+std::string qvx_ServeRootPrefix(const std::string &root);
+
 // A per-run token: 32 hex digits from the system's random source.
 std::string qvx_ServeNewToken();
 

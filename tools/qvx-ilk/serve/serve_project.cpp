@@ -112,7 +112,7 @@ int qvx_CServeProject::KindOf(const qvx_CGuiInterfIlk *ilk) const {
 }
 
 std::string qvx_CServeProject::AbsPath(const std::string &rel) const {
-  return rel.empty() ? m_root : m_root + "/" + rel;
+  return rel.empty() ? m_root : qvx_ServeRootPrefix(m_root) + rel;
 }
 
 // The editor hands its ilks paths from the project root; the file layer resolves them.
@@ -140,7 +140,7 @@ bool qvx_CServeProject::LeadsToShown(const std::string &rel, Listings &listings)
   if (qvx_ServeLeadsOut(m_root, abs)) return false;
   // The walk looks at a link's own name only: ".env" behind "envlink.png" is the target's to decide.
   const std::string target = fs::canonical(fs::u8path(abs), ec).generic_u8string();
-  const std::string under = m_root.back() == '/' ? m_root : m_root + "/";
+  const std::string under = qvx_ServeRootPrefix(m_root);
   if (ec || target.size() <= under.size() || target.compare(0, under.size(), under) != 0) return false;
   const std::string targetRel = target.substr(under.size());
   // A resolved path holds no link; where it still names rel, the link was not resolved.
