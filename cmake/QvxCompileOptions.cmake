@@ -28,10 +28,16 @@ if(QVX_SANITIZE_THREAD)
   add_link_options(-fsanitize=thread)
 endif()
 
-# Include roots: host/ for the host libraries ("quorvex_util/util_str.h"), the tree's top for the
-# module and the ground-floor templates ("gui/stdilk/...", "util/cont/util_array.h").
+# Include roots: host/ for the host libraries ("quorvex_util/util_str.h"), and for the module and
+# the ground-floor templates ("gui/stdilk/...", "util/cont/util_array.h") a folder of the build
+# that links to gui/ and util/ alone, so that no library of the host reaches tools/ (or anything
+# else at the tree's top) by an include.
 set(QVX_HOST_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/host)
-set(QVX_TOP_INCLUDE_DIR ${CMAKE_SOURCE_DIR})
+set(QVX_TOP_INCLUDE_DIR ${CMAKE_BINARY_DIR}/top_include)
+foreach(dir gui util)
+  file(MAKE_DIRECTORY ${QVX_TOP_INCLUDE_DIR})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${QVX_TOP_INCLUDE_DIR}/${dir} SYMBOLIC)
+endforeach()
 
 # qvx_add_host_library(NAME API_DEFINE SOURCES... [LINK libs...])
 # A host stand-in library: a shared library whose exports are named by its API macro.

@@ -15,8 +15,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli_check_lint.h"
+#include "config/cli_check_lint.h"
 #include "cli_commands.h"
+#include "serve_command.h"
 #include "cli_context.h"
 #include "cli_msg_handler.h"
 #include "cli_platform.h"
@@ -26,7 +27,7 @@
 #include "output/cli_out.h"
 #include "project/cli_project.h"
 #include "quorvex_util/util_msg.h"
-#include "save/cli_save_overrides.h"
+#include "cli_save_options.h"
 #include "save/cli_save_signals.h"
 
 namespace {

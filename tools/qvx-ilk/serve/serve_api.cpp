@@ -1,4 +1,4 @@
-#include "serve/serve_api.h"
+#include "serve_api.h"
 
 #include <charconv>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "cli_context.h"
-#include "cli_new_name.h"
+#include "doc/cli_new_name.h"
 #include "editor/node/editor_node.h"
 #include "editor/prop/editor_prop.h"
 #include "editor/splice/editor_splice_name.h"
@@ -17,8 +17,8 @@
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
 #include "save/cli_save.h"
-#include "serve/serve_guard.h"
-#include "serve/serve_version.h"
+#include "serve_guard.h"
+#include "serve_version.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 #include "editor/splice/editor_splice_name.h"
 #include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_file_save.h"
-#include "serve/serve_changes.h"
-#include "serve/serve_guard.h"
-#include "serve/serve_http.h"
-#include "serve/serve_log.h"
-#include "serve/serve_project.h"
+#include "serve_changes.h"
+#include "serve_guard.h"
+#include "serve_http.h"
+#include "serve_log.h"
+#include "serve_project.h"
 
 class qvx_CServeApi {
  public:

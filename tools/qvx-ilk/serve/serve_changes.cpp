@@ -1,4 +1,4 @@
-#include "serve/serve_changes.h"
+#include "serve_changes.h"
 
 namespace {
 

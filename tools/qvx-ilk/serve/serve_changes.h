@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "serve/serve_http.h"
+#include "serve_http.h"
 
 constexpr int qvx_ServeWaitSeconds = 20;
 

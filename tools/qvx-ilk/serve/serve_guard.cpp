@@ -1,4 +1,4 @@
-#include "serve/serve_guard.h"
+#include "serve_guard.h"
 
 #include <filesystem>
 #include <map>

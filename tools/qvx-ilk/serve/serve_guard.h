@@ -36,7 +36,7 @@
 
 #include <string>
 
-#include "serve/serve_http.h"
+#include "serve_http.h"
 
 class qvx_CServeGuard {
  public:

@@ -1,4 +1,4 @@
-#include "serve/serve_http.h"
+#include "serve_http.h"
 
 #include <algorithm>
 #include <atomic>

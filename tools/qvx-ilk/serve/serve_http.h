@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "serve/serve_log.h"
+#include "serve_log.h"
 
 constexpr std::size_t qvx_ServeHeaderLimit = 16 * 1024;
 constexpr std::size_t qvx_ServeBodyLimit = 1024 * 1024;

@@ -1,4 +1,4 @@
-#include "serve/serve_log.h"
+#include "serve_log.h"
 
 #include "quorvex_util/util_msg.h"
 

@@ -1,4 +1,4 @@
-#include "serve/serve_owner.h"
+#include "serve_owner.h"
 
 #include <exception>
 

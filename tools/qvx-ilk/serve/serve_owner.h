@@ -16,7 +16,7 @@
 #include <functional>
 #include <mutex>
 
-#include "serve/serve_log.h"
+#include "serve_log.h"
 
 class qvx_CServeOwner {
  public:

@@ -1,4 +1,4 @@
-#include "serve/serve_project.h"
+#include "serve_project.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,17 +7,17 @@
 #include <system_error>
 
 #include "cli_context.h"
-#include "cli_kind_name.h"
+#include "kinds/cli_kind_name.h"
 #include "editor/editor_msg_handler.h"
 #include "editor/node/editor_node.h"
-#include "output/cli_quote.h"
+#include "cli_utf8.h"
 #include "quorvex_gui_interf/gui_interf_node.h"
 #include "quorvex_util/util_file.h"
 #include "quorvex_util/util_file_read_cache.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
-#include "serve/serve_guard.h"
-#include "serve/serve_version.h"
+#include "serve_guard.h"
+#include "serve_version.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "serve/serve_token.h"
+#include "serve_token.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "serve/serve_version.h"
+#include "serve_version.h"
 
 #include <cinttypes>
 #include <cstdint>

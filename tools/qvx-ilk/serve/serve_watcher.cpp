@@ -1,4 +1,4 @@
-#include "serve/serve_watcher.h"
+#include "serve_watcher.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "serve/serve_version.h"
+#include "serve_version.h"
 
 #if defined(__linux__)
 #  include <poll.h>

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "serve/serve_log.h"
+#include "serve_log.h"
 
 class qvx_CServeWatcher {
  public:

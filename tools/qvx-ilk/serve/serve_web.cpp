@@ -1,4 +1,4 @@
-#include "serve/serve_web.h"
+#include "serve_web.h"
 
 const qvx_CServeWebFile *qvx_ServeWebFile(const std::string &path) {
   const std::string want = path == "/" ? std::string("/index.html") : path;

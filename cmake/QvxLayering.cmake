@@ -1,0 +1,16 @@
+# cmake -DSOURCE_DIR=... -P QvxLayering.cmake: fails when a source of the module, the host or
+# qvx-ilk reaches past its library's include roots with a relative include ("../x.h"), the one way
+# around them; the roots themselves keep every other include of the wrong layer from building.
+file(GLOB_RECURSE sources ${SOURCE_DIR}/gui/*.cpp ${SOURCE_DIR}/gui/*.h ${SOURCE_DIR}/host/*.cpp ${SOURCE_DIR}/host/*.h
+     ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/util/*.h)
+set(faults "")
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][.][.]?/")
+  foreach(line IN LISTS lines)
+    file(RELATIVE_PATH rel ${SOURCE_DIR} ${source})
+    string(APPEND faults "${rel}: ${line}\n")
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Includes that leave their library's include roots:\n${faults}")
+endif()
