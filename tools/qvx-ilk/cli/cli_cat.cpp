@@ -72,7 +72,7 @@ int RunCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
   bool read;
   {
     const qvx_CCliPathAlias alias(ctx.handler, file, args.file);
-    read = qvx_CliReadDoc(ctx, file, doc, false);
+    read = qvx_CliReadDoc(ctx.handler, file, doc, false);
   }
   if (!read) {
     if (doc.ident.known)

@@ -122,7 +122,7 @@ int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIl
       out.Write(bytes, static_cast<int>(edit.start));
       out.Write(edit.text.data(), static_cast<int>(edit.text.size()));
       out.Write(bytes + edit.end, static_cast<int>(text.GetSize() - edit.end));
-    });
+    }) == qvx_ECliSaved::Saved;
   } else {
     // The tree holds everything; its bytes are not needed for the rewrite.
     doc.DropBytes();
@@ -178,7 +178,7 @@ int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
     return qvx_CliExitFailed;
   }
   qvx_CCliDoc doc;
-  if (!qvx_CliReadDoc(ctx, openPath, doc, args.setName)) {
+  if (!qvx_CliReadDoc(ctx.handler, openPath, doc, args.setName)) {
     if (doc.ident.known)
       qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_name.not_read",
                     "The document does not read without errors, so its name is left alone.", args.file);

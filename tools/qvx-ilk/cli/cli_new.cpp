@@ -139,7 +139,7 @@ int RunNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
   rules.replaceExisting = args.force;
   {
     const qvx_CCliPathAlias alias(ctx.handler, abs, args.path);
-    if (!qvx_CliSave(ctx, abs, rules, [&made](qvx_CUtilStream &out) { made.WriteTo(out); }))
+    if (qvx_CliSave(ctx, abs, rules, [&made](qvx_CUtilStream &out) { made.WriteTo(out); }) != qvx_ECliSaved::Saved)
       return qvx_CliExitFailed;
   }
   folders.Keep();

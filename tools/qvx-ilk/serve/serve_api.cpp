@@ -66,18 +66,7 @@ const char *ContentTypeOf(const std::string &rel) {
 
 }  // namespace
 
-// A document as a save reads it: bytes and version together, the tree, its format.
-struct qvx_CServeApi::Doc {
-  std::string bytes;
-  std::string version;
-  qvx_CUtilPtr<qvx_CUtilSnkChunk> chunk;
-  int format = qvx_UtilSnkFormatText;
-  std::string error;  // why it did not read, located
-};
-
 namespace {
-
-using Doc = qvx_CServeApi::Doc;
 
 // The file of a request, read by its path beneath the root; 403 for one that leads out of it.
 int ReadStatus(const qvx_CEditorMsgHandler &collect) {
@@ -86,35 +75,33 @@ int ReadStatus(const qvx_CEditorMsgHandler &collect) {
   return records[0].msg.m_ident == "util/stream/util_file.leads_out" ? 403 : 422;
 }
 
-bool LoadDoc(const std::string &rel, Doc &doc) {
+// The document at rel, read as the commands read it, its reports kept for the answer only.
+bool LoadDoc(const std::string &rel, qvx_CCliDoc &doc) {
   const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
-  if (!qvx_ServeReadVersioned(collect.Get(), rel, doc.bytes, doc.version)) {
-    doc.error = collect->GetRecords().empty() ? rel + ": error: The file cannot be read, or it keeps changing."
-                                              : qvx_CliStdOf(collect->GetRecords()[0].msg.FormatReport(qvx_UtilMsgSevError));
-    return false;
-  }
-  doc.chunk = qvx_CUtilSnkWork::ReadMem(collect.Get(), qvx_CliStrOf(rel), doc.bytes.data(), static_cast<int>(doc.bytes.size()),
-                                        false, &doc.format);
-  for (const qvx_CEditorMsgHandler::Record &record : collect->GetRecords())
-    if (record.severity >= qvx_UtilMsgSevError) {
-      doc.error = qvx_CliStdOf(record.msg.FormatReport(record.severity));
-      break;
-    }
-  if (!doc.error.empty()) doc.chunk = nullptr;
-  return !doc.chunk.IsNull();
+  if (qvx_CliReadDoc(collect.Get(), rel, doc, false)) return true;
+  if (doc.error.empty()) doc.error = rel + ": error: The file cannot be read, or it keeps changing.";
+  return false;
+}
+
+// The bytes a document was read from.
+std::string BytesOf(const qvx_CCliDoc &doc) {
+  int size = 0;
+  const char *bytes = doc.GetBytes(&size);
+  return std::string(bytes ? bytes : "", static_cast<std::size_t>(size));
 }
 
 // The document after an edit, as bytes: in a text document only the changed text changes where
 // it can (the name placed by nameSplice, when given; else the changed values); rewritten tells
 // when the whole document was written anew.
-bool DocBytes(qvx_CUtilMsgHandler *handler, Doc &doc, const qvx_CUtilSnkChunk *before,
+bool DocBytes(qvx_CUtilMsgHandler *handler, qvx_CCliDoc &doc, const qvx_CUtilSnkChunk *before,
               const qvx_CEditorNameSplice *nameSplice, std::string &bytes, bool &rewritten) {
   rewritten = false;
   if (doc.format == qvx_UtilSnkFormatText) {
-    const qvx_CEditorSnkText text(doc.bytes.data(), doc.bytes.size());
+    const std::string read = BytesOf(doc);
+    const qvx_CEditorSnkText text(read.data(), read.size());
     if (nameSplice && nameSplice->IsPlaced(doc.chunk.Get()) && text.Apply({nameSplice->GetEdit()}, bytes))
       return true;
-    if (qvx_EditorSpliceValues(doc.bytes, before, doc.chunk.Get(), bytes)) return true;
+    if (qvx_EditorSpliceValues(read, before, doc.chunk.Get(), bytes)) return true;
   }
   rewritten = doc.format == qvx_UtilSnkFormatText;
   const qvx_CUtilPtr<qvx_CUtilMemStream> mem(new qvx_CUtilMemStream(handler, "<document>"));
@@ -163,19 +150,15 @@ qvx_CServeApi::qvx_CServeApi(qvx_CCliContext &ctx, qvx_CServeProject &project, q
 
 int qvx_CServeApi::SaveBytes(const std::string &rel, const qvx_CUtilSaveRules &rules,
                              const std::function<void(qvx_CUtilStream &)> &write) {
-  const std::size_t mark = m_handler.GetRecords().size();
-  if (qvx_CliSave(m_ctx, rel, rules, write)) return 0;
-  const auto &records = m_handler.GetRecords();
-  for (std::size_t i = mark; i < records.size(); ++i) {
-    const qvx_CUtilStr &ident = records[i].msg.m_ident;
-    if (ident == "util/stream/util_file.changed" || ident == "util/stream/util_file.locked" ||
-        ident == "util/stream/util_file.exists")
-      return 409;
-    if (ident == "util/stream/util_file.too_large") return 413;
-    if (ident == "util/stream/util_file.leads_out") return 403;
-    if (ident == "util/stream/util_file.read_only" || ident == "util/stream/util_file.hard_links" ||
-        ident == "util/stream/util_file.metadata_lost" || ident == "util/stream/util_file.not_regular")
-      return 422;
+  switch (qvx_CliSave(m_ctx, rel, rules, write)) {
+    case qvx_ECliSaved::Saved: return 0;
+    case qvx_ECliSaved::Changed:
+    case qvx_ECliSaved::Locked:
+    case qvx_ECliSaved::Exists: return 409;
+    case qvx_ECliSaved::TooLarge: return 413;
+    case qvx_ECliSaved::LeadsOut: return 403;
+    case qvx_ECliSaved::Kept: return 422;
+    case qvx_ECliSaved::Failed: break;
   }
   return 500;
 }
@@ -317,12 +300,12 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
   const qvx_CUtilPtr<qvx_CGuiInterfProp> prop = ilk->CreateProp();
   const nlohmann::ordered_json propReports = ReportsSince(mark);
   if (!prop && propReports.empty() && !kind.hasName) return item;
-  Doc doc;
+  qvx_CCliDoc doc;
   if (!LoadDoc(rel, doc)) {
     item["doc"] = {{"error", doc.error}};
     return item;
   }
-  item["version"] = doc.version;
+  item["version"] = qvx_ServeVersionText(doc.ident);
   item["doc"] = {{"format", qvx_CUtilSnkWork::GetSnkFormatName(doc.format)}};
   if (kind.hasName) {
     mark = m_handler.GetRecords().size();
@@ -403,9 +386,9 @@ qvx_CServeResponse qvx_CServeApi::Save(const nlohmann::json &body) {
   const qvx_CUtilPtr<qvx_CGuiInterfProp> prop = ilk->CreateProp();
   const auto *generic = dynamic_cast<const qvx_CEditorGenericProp *>(prop.Get());
   if (!generic) return Refused(422, "The kind of \"" + rel + "\" has no property editor that this editor can use.");
-  Doc doc;
+  qvx_CCliDoc doc;
   if (!LoadDoc(rel, doc)) return Refused(422, doc.error);
-  if (doc.version != StrMember(body, "version"))
+  if (qvx_ServeVersionText(doc.ident) != StrMember(body, "version"))
     return Refused(409, "\"" + rel + "\" was changed on disk since the page showed it; nothing was saved. Reload it, "
                    "then make the edit again.", {{"changed", true}});
   const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = qvx_CUtilSnkWork::CreateChunkCopy(doc.chunk.Get());
@@ -415,7 +398,7 @@ qvx_CServeResponse qvx_CServeApi::Save(const nlohmann::json &body) {
   return Write(rel, ilk, doc, before.Get(), BoolMember(body, "force"), "saved");
 }
 
-qvx_CServeResponse qvx_CServeApi::Write(const std::string &rel, qvx_CGuiInterfIlk *ilk, Doc &doc,
+qvx_CServeResponse qvx_CServeApi::Write(const std::string &rel, qvx_CGuiInterfIlk *ilk, qvx_CCliDoc &doc,
                                         qvx_CUtilSnkChunk *before, bool force, const char *what,
                                         const qvx_CEditorNameSplice *nameSplice) {
   if (doc.chunk->IsEqual(before)) return qvx_ServeJson({{"unchanged", true}, {"item", ItemJson(rel)}});
@@ -431,7 +414,7 @@ qvx_CServeResponse qvx_CServeApi::Write(const std::string &rel, qvx_CGuiInterfIl
     return Refused(422, "The document could not be written.", {{"reports", ReportsSince(mark)}});
   // The save replaces the file only while it is the one the page showed.
   qvx_CUtilSaveRules rules;
-  qvx_ServeVersionParse(doc.version, rules.expected);
+  rules.expected = doc.ident;
   const std::size_t saveMark = m_handler.GetRecords().size();
   const auto writeBytes = [&bytes](qvx_CUtilStream &out) {
     if (!bytes.empty()) out.Write(bytes.data(), static_cast<int>(bytes.size()));
@@ -462,9 +445,9 @@ qvx_CServeResponse qvx_CServeApi::Rename(const nlohmann::json &body) {
   qvx_CGuiInterfIlk *ilk = m_project.GetKindIlk(file->kind);
   if (!ilk->HasChunkName())
     return Refused(422, "Documents of kind \"" + qvx_CliStdOf(ilk->GetDesc()) + "\" have no name.");
-  Doc doc;
+  qvx_CCliDoc doc;
   if (!LoadDoc(rel, doc)) return Refused(422, doc.error);
-  if (doc.version != StrMember(body, "version"))
+  if (qvx_ServeVersionText(doc.ident) != StrMember(body, "version"))
     return Refused(409, "\"" + rel + "\" was changed on disk since the page showed it; nothing was saved. Reload it, "
                    "then rename it again.", {{"changed", true}});
   std::size_t mark = m_handler.GetRecords().size();
@@ -478,8 +461,10 @@ qvx_CServeResponse qvx_CServeApi::Rename(const nlohmann::json &body) {
   // In a text document the name's string is replaced, or its missing field inserted, in place.
   qvx_CEditorNameSplice splice(ilk, doc.chunk.Get());
   mark = m_handler.GetRecords().size();
+  int size = 0;
+  const char *bytes = doc.GetBytes(&size);
   if (doc.format == qvx_UtilSnkFormatText &&
-      !splice.Plan(&m_handler, qvx_CliStrOf(rel), qvx_CEditorSnkText(doc.bytes.data(), doc.bytes.size()), name))
+      !splice.Plan(&m_handler, qvx_CliStrOf(rel), qvx_CEditorSnkText(bytes, static_cast<std::size_t>(size)), name))
     return Refused(422, "The name cannot be written in this document's text.", {{"reports", ReportsSince(mark)}});
   ilk->SetChunkName(doc.chunk.Get(), qvx_CliStrOf(name));
   reports = ReportsSince(mark);

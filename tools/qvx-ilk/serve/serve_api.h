@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_context.h"
+#include "doc/cli_doc.h"
 #include "editor/editor_session.h"
 #include "editor/splice/editor_splice_name.h"
 #include "quorvex_util/util_file_beneath.h"
@@ -39,9 +40,6 @@ class qvx_CServeApi {
   // Answers request (whose target's path starts with "/api/") through reply, now or later.
   void Handle(const qvx_CServeRequest &request, const qvx_TServeReply &reply);
 
-  // A document as a save reads it (defined with the API's code).
-  struct Doc;
-
  private:
   using Query = std::map<std::string, std::string>;
   qvx_CServeResponse Route(const qvx_CServeRequest &request, const std::string &path, const Query &query);
@@ -57,7 +55,7 @@ class qvx_CServeApi {
   // the success in the answer ("saved", "renamed"). A change under which the kind would no
   // longer recognise the document is refused unless force.
   // A rename passes nameSplice, which places the name in a text document's text.
-  qvx_CServeResponse Write(const std::string &rel, qvx_CGuiInterfIlk *ilk, Doc &doc, qvx_CUtilSnkChunk *before,
+  qvx_CServeResponse Write(const std::string &rel, qvx_CGuiInterfIlk *ilk, qvx_CCliDoc &doc, qvx_CUtilSnkChunk *before,
                            bool force, const char *what, const qvx_CEditorNameSplice *nameSplice = nullptr);
   // Saves what write writes to rel through qvx-ilk's save (save/cli_save.h) under rules; 0 when
   // saved, else the HTTP status of the refusal (403 a path that leads out of the root; 409

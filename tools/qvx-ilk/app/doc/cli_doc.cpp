@@ -1,5 +1,6 @@
 #include "doc/cli_doc.h"
 
+#include "editor/editor_msg_handler.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
 #include "save/cli_save.h"
@@ -17,23 +18,46 @@ void qvx_CCliDoc::DropBytes() {
   file = nullptr;
 }
 
-bool qvx_CliReadDoc(qvx_CCliContext &ctx, const std::string &path, qvx_CCliDoc &doc, bool forSave) {
+namespace {
+
+// Hands what was heard on to the caller's handler, in order, and keeps the first error's text.
+void PassOn(const qvx_CEditorMsgHandler &heard, qvx_CUtilMsgHandler *handler, qvx_CCliDoc &doc) {
+  for (const qvx_CEditorMsgHandler::Record &record : heard.GetRecords()) {
+    if (record.severity >= qvx_UtilMsgSevError && doc.error.empty())
+      doc.error = qvx_CliStdOf(record.msg.FormatReport(record.severity));
+    qvx_CUtilMsgHandler::ReportTo(handler, record.severity, record.msg);
+  }
+}
+
+}  // namespace
+
+bool qvx_CliReadDoc(qvx_CUtilMsgHandler *handler, const std::string &path, qvx_CCliDoc &doc, bool forSave) {
   const qvx_CUtilStr source = qvx_CliStrOf(path);
   const int flags = qvx_UtilFileRead | qvx_UtilFileMustExist | (forSave ? qvx_UtilFileLock : 0);
-  doc.file = new qvx_CUtilCachedFile(ctx.handler, qvx_CUtilStr(), qvx_CUtilStr(), source, flags, -1);
+  // Heard here first, so that whether the reading reported an error is told whatever the
+  // caller's handler keeps or counts.
+  const qvx_CUtilPtr<qvx_CEditorMsgHandler> heard(new qvx_CEditorMsgHandler(nullptr));
+  doc.file = new qvx_CUtilCachedFile(heard.Get(), qvx_CUtilStr(), qvx_CUtilStr(), source, flags, -1);
   int size = 0;
   const char *data = doc.file->GetMemContent(&size);
   if (doc.file->IsFailed() || !data) {
     doc.file = nullptr;
+    PassOn(*heard, handler, doc);
     return false;
   }
   doc.ident = doc.file->GetIdent();
   doc.lock = doc.file->GetLock();
 
   // The tree is read from the file's own bytes, in place.
-  const int errorsBefore = qvx_CliErrorCnt(ctx);
-  doc.chunk = qvx_CUtilSnkWork::ReadMem(ctx.handler, source, data, size, false, &doc.format);
-  if (doc.chunk && qvx_CliErrorCnt(ctx) == errorsBefore) return true;
+  try {
+    doc.chunk = qvx_CUtilSnkWork::ReadMem(heard.Get(), source, data, size, false, &doc.format);
+  } catch (...) {
+    // What was reported before the failure is not lost with it.
+    PassOn(*heard, handler, doc);
+    throw;
+  }
+  PassOn(*heard, handler, doc);
+  if (doc.chunk && doc.error.empty()) return true;
   doc.chunk = nullptr;
   doc.DropBytes();
   doc.lock = nullptr;
@@ -50,6 +74,6 @@ qvx_CUtilSaveRules qvx_CliRulesOf(const qvx_CCliDoc &doc) {
 bool qvx_CliWriteDoc(qvx_CCliContext &ctx, const std::string &path, const qvx_CUtilSaveRules &rules,
                      qvx_CUtilSnkChunk *chunk, int format, const std::string &info) {
   return qvx_CliSave(ctx, path, rules, [&](qvx_CUtilStream &out) {
-    qvx_CUtilSnkWork::WriteStream(ctx.handler, qvx_CliStrOf(info), &out, false, format, chunk);
-  });
+           qvx_CUtilSnkWork::WriteStream(ctx.handler, qvx_CliStrOf(info), &out, false, format, chunk);
+         }) == qvx_ECliSaved::Saved;
 }

@@ -1,12 +1,13 @@
-// Snk documents as the commands read and write them.
+// Snk documents as the commands and the server read and write them.
 //
 // qvx_CliReadDoc reads the document at path, in either format, into its tree, keeping the
 // bytes it was read from (for a text document's edits in place), its format and the identity
 // of the file read. forSave makes the read the first step of a save: it takes the file's lock
 // (a file that another save holds is refused) and keeps it in the document until the save,
 // which qvx_CliRulesOf hands it to. It answers false when the file cannot be read or its
-// reading reported an error; the reasons are reported, located in the document, and no tree
-// is kept, since a tree read in part would lose the rest if it were written back.
+// reading reported an error; the reasons are reported to handler, located in the document (the
+// first error also kept in the document, in the compiler form), and no tree is kept, since a
+// tree read in part would lose the rest if it were written back.
 //
 // qvx_CliWriteDoc writes a tree in a format to path through qvx_CliSave, streamed; info (the
 // document's path) locates what the format cannot carry.
@@ -31,12 +32,13 @@ struct qvx_CCliDoc {
   int format = 0;
   qvx_CUtilFileIdent ident;
   qvx_CUtilPtr<qvx_CUtilFileLock> lock;
+  std::string error;  // why it did not read: the first error reported, empty when none was
 
   const char *GetBytes(int *size) const;
   void DropBytes();
 };
 
-bool qvx_CliReadDoc(qvx_CCliContext &ctx, const std::string &path, qvx_CCliDoc &doc, bool forSave);
+bool qvx_CliReadDoc(qvx_CUtilMsgHandler *handler, const std::string &path, qvx_CCliDoc &doc, bool forSave);
 // The process's save rules with what doc's read knew: its file's identity and lock.
 qvx_CUtilSaveRules qvx_CliRulesOf(const qvx_CCliDoc &doc);
 bool qvx_CliWriteDoc(qvx_CCliContext &ctx, const std::string &path, const qvx_CUtilSaveRules &rules,
