@@ -8,6 +8,7 @@
 
 #include "cli_context.h"
 #include "doc/cli_new_name.h"
+#include "doc/cli_rename.h"
 #include "editor/node/editor_node.h"
 #include "editor/prop/editor_prop.h"
 #include "editor/splice/editor_splice_name.h"
@@ -450,25 +451,32 @@ qvx_CServeResponse qvx_CServeApi::Rename(const nlohmann::json &body) {
   if (qvx_ServeVersionText(doc.ident) != StrMember(body, "version"))
     return Refused(409, "\"" + rel + "\" was changed on disk since the page showed it; nothing was saved. Reload it, "
                    "then rename it again.", {{"changed", true}});
-  std::size_t mark = m_handler.GetRecords().size();
-  ilk->GetChunkName(doc.chunk.Get());
-  nlohmann::ordered_json reports = ReportsSince(mark);
-  // Setting a name over a field that holds more than one string would throw its values away.
-  if (!reports.empty())
-    return Refused(422, "Reading the document's name gives an error, so the name is left alone: " +
-                            reports[0].get<std::string>());
   const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = qvx_CUtilSnkWork::CreateChunkCopy(doc.chunk.Get());
-  // In a text document the name's string is replaced, or its missing field inserted, in place.
-  qvx_CEditorNameSplice splice(ilk, doc.chunk.Get());
-  mark = m_handler.GetRecords().size();
-  int size = 0;
-  const char *bytes = doc.GetBytes(&size);
-  if (doc.format == qvx_UtilSnkFormatText &&
-      !splice.Plan(&m_handler, qvx_CliStrOf(rel), qvx_CEditorSnkText(bytes, static_cast<std::size_t>(size)), name))
-    return Refused(422, "The name cannot be written in this document's text.", {{"reports", ReportsSince(mark)}});
-  ilk->SetChunkName(doc.chunk.Get(), qvx_CliStrOf(name));
-  reports = ReportsSince(mark);
-  if (!reports.empty()) return Refused(422, reports[0].get<std::string>());
+  // In a text document the name's string is replaced, or its missing field inserted, in place;
+  // the kind guard is the write's, as for every save of the page.
+  qvx_CCliRename rename(ilk, doc);
+  const std::size_t mark = m_handler.GetRecords().size();
+  switch (rename.Set(m_handler, rel, name, false, true)) {
+    case qvx_ECliRename::Ready:
+    case qvx_ECliRename::NotPlaced: break;
+    case qvx_ECliRename::Same: return qvx_ServeJson({{"unchanged", true}, {"item", ItemJson(rel)}});
+    case qvx_ECliRename::NotAString: {
+      // Setting a name over a field that holds more than one string would throw its values away;
+      // the read again, heard this time, says why.
+      ilk->GetChunkName(doc.chunk.Get());
+      const nlohmann::ordered_json reports = ReportsSince(mark);
+      return Refused(422, "Reading the document's name gives an error, so the name is left alone: " +
+                              (reports.empty() ? std::string() : reports[0].get<std::string>()));
+    }
+    case qvx_ECliRename::NotPlanned:
+      return Refused(422, "The name cannot be written in this document's text.", {{"reports", ReportsSince(mark)}});
+    case qvx_ECliRename::NotSet:
+    case qvx_ECliRename::NoLongerRecognised: {
+      const nlohmann::ordered_json reports = ReportsSince(mark);
+      return Refused(422, reports.empty() ? std::string("The name was not set.") : reports[0].get<std::string>());
+    }
+  }
+  const qvx_CEditorNameSplice &splice = rename.GetSplice();
   return Write(rel, ilk, doc, before.Get(), BoolMember(body, "force"), "renamed", &splice);
 }
 
