@@ -172,8 +172,10 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
   // Beneath the root the path is resolved from the root's folder; sysPath is then path itself.
   const bool beneath = qvx_CUtilFileBeneath::Applies(path);
   const qvx_CUtilStr sysPath = beneath ? path : qvx_CUtilFileRoot::Resolve(path);
-  const bool cacheable = !(openFlags & qvx_UtilFileLock) && qvx_CUtilFileReadCacheAccess::IsOn();
-  if (cacheable) {
+  // A read that takes the lock is never served (the lock is taken on a handle of its own), but
+  // is kept for the plain reads after it.
+  const bool keepable = qvx_CUtilFileReadCacheAccess::IsOn();
+  if (keepable && !(openFlags & qvx_UtilFileLock)) {
     if (qvx_CUtilFileReadEntry *entry = qvx_CUtilFileReadCacheAccess::Serve(sysPath, beneath, limit)) {
       m_cached = entry;
       if (qvx_UtilFileFaultHits(qvx_UtilFileFaultRead))
@@ -260,8 +262,9 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
   }
   m_size = total;
   // Kept for the later reads of this detection; without room for that, only this read has it.
-  if (cacheable) {
-    const Sys::Handle kept = Sys::HandleSeesNames ? handle : qvx_UtilFileNoHandle;
+  if (keepable) {
+    // The lock keeps its handle to itself; the entry then checks the file at its path.
+    const Sys::Handle kept = Sys::HandleSeesNames && !m_lock ? handle : qvx_UtilFileNoHandle;
     try {
       m_cached = qvx_CUtilFileReadCacheAccess::Keep(sysPath, beneath, m_ident, m_data, m_size, kept, links);
       if (m_cached && kept != qvx_UtilFileNoHandle) closer.Release();

@@ -23,6 +23,7 @@
 #include "doc/cli_doc.h"
 #include "doc/cli_rename.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
+#include "quorvex_util/util_file_read_cache.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_silent_msg_eval.h"
 #include "quorvex_util/util_snk_work.h"
@@ -98,6 +99,13 @@ int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
   const std::string openPath = ctx.project->AbsOf(rel);
   // The program's reports about the file name it as the user did.
   const qvx_CCliPathAlias alias(ctx.handler, openPath, args.file);
+  // The document is read once: its own read comes first (under the lock, when its name is to
+  // be set), and the kinds that examine the file are served from it. What the read reports is
+  // held until a kind is known to claim the file; without one, the file is not the name's.
+  const qvx_CUtilFileReadCache cache;
+  const qvx_CUtilPtr<qvx_CEditorMsgHandler> held(new qvx_CEditorMsgHandler(nullptr));
+  qvx_CCliDoc doc;
+  const bool read = qvx_CliReadDoc(held.Get(), openPath, doc, args.setName);
   qvx_CUtilPtr<qvx_CGuiInterfIlk> kind;
   qvx_CUtilMsg unread;
   bool wasUnread = false;
@@ -132,8 +140,9 @@ int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
                   "Documents of kind \"[1]\" have no name.", args.file, qvx_CliStdOf(kind->GetDesc()));
     return qvx_CliExitFailed;
   }
-  qvx_CCliDoc doc;
-  if (!qvx_CliReadDoc(ctx.handler, openPath, doc, args.setName)) {
+  for (const qvx_CEditorMsgHandler::Record &record : held->GetRecords())
+    qvx_CUtilMsgHandler::ReportTo(ctx.handler, record.severity, record.msg);
+  if (!read) {
     if (doc.ident.known)
       qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_name.not_read",
                     "The document does not read without errors, so its name is left alone.", args.file);
