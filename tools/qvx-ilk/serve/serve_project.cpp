@@ -74,7 +74,8 @@ std::string qvx_ServeJoin(const std::string &folder, const std::string &name) {
 
 qvx_CServeProject::qvx_CServeProject(qvx_CEditorSession &session, const qvx_CCliProject &project,
                                      const std::string &root)
-    : m_session(session), m_project(project), m_root(root), m_scanDone(false), m_scanSeconds(0) {
+    : m_session(session), m_project(project), m_root(root), m_decider(session, true), m_scanDone(false),
+      m_scanSeconds(0) {
   m_session.CollectLeaves(m_leaves);
   qvx_CGuiInterfResFinder *finder = m_session.GetEnv()->GetResFinder();
   for (int i = 0; i < m_leaves.GetCnt(); ++i) {
@@ -153,43 +154,20 @@ bool qvx_CServeProject::Shows(const std::string &rel, bool isFolder) {
   return IsTaken(rel, isFolder, listings);
 }
 
-std::string qvx_CServeProject::ProblemOf(const std::string &rel) const {
-  const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
-  const qvx_CUtilPtr<qvx_CUtilStream> file(new qvx_CUtilCachedFile(
-      collect.Get(), qvx_CUtilStr(), qvx_CUtilStr(), qvx_CliStrOf(rel), qvx_UtilFileRead | qvx_UtilFileMustExist, -1));
-  int size = 0;
-  const char *data = file->GetMemContent(&size);
-  if (!file->IsFailed() && data) {
-    qvx_CUtilSnkWork::ReadMem(collect.Get(), qvx_CUtilStr(rel.c_str()), data, size, false, nullptr);
-  }
-  for (const qvx_CEditorMsgHandler::Record &record : collect->GetRecords())
-    if (record.severity >= qvx_UtilMsgSevError) return qvx_CliStdOf(record.msg.FormatReport(record.severity));
-  return std::string();
-}
-
 qvx_CServeFile qvx_CServeProject::Detect(const std::string &rel) {
   qvx_CServeFile file;
   qvx_ServeStatFile(AbsPath(rel), file.size, file.mtimeMs);
-  // The ilks are handed the path from the root, as the editor hands them its resource paths.
-  const qvx_CUtilStr modulePath = qvx_CliStrOf(rel);
-  try {
-    // The root and then every kind look at the file: each reads it once.
-    const qvx_CUtilFileReadCache cache;
-    const qvx_CUtilPtr<qvx_CGuiInterfIlk> winner = m_session.GetRoot()->DetectByPath(modulePath);
-    file.kind = winner ? KindOf(winner.Get()) : -1;
-    if (file.kind >= 0) file.claims.push_back(file.kind);
-    bool examined = false;
-    for (int i = 0; i < m_leaves.GetCnt(); ++i) {
-      const unsigned before = qvx_CUtilMsgHandler::GetThreadReportCnt();
-      const bool claims = !m_leaves.FetchAt(i)->DetectByPath(modulePath).IsNull();
-      if (claims && i != file.kind) file.claims.push_back(i);
-      // A kind that reported while it looked, and did not claim the file, could not read it.
-      if (!claims && qvx_CUtilMsgHandler::GetThreadReportCnt() != before) examined = true;
-    }
-    if (file.kind < 0 && examined) file.problem = ProblemOf(rel);
-  } catch (const qvx_CUtilMsg &msg) {
-    file.problem = qvx_CliStdOf(msg.FormatReport(qvx_UtilMsgSevError));
-  }
+  // The ilks are handed the path from the root, as the editor hands them its resource paths;
+  // the file is decided as detect --all decides it.
+  qvx_CCliWalkEntry entry;
+  entry.rel = entry.shown = rel;
+  qvx_CCliDetectDecision decision;
+  m_decider.Decide(entry, decision);
+  file.kind = decision.kind >= 0 ? decision.kind : -1;
+  if (file.kind >= 0) file.claims.push_back(file.kind);
+  for (const int claim : decision.claims)
+    if (claim != file.kind) file.claims.push_back(claim);
+  if (file.kind < 0) file.problem = decision.unreadReason;
   return file;
 }
 

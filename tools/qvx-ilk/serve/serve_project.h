@@ -28,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/editor_session.h"
+#include "detect/cli_detect_decide.h"
 #include "project/cli_project.h"
 #include "walk/cli_walk.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
@@ -103,13 +104,13 @@ class qvx_CServeProject {
   // The record of a file that the walk takes, detected now when not known.
   const qvx_CServeFile &Record(const std::string &rel);
   qvx_CServeFile Detect(const std::string &rel);
-  std::string ProblemOf(const std::string &rel) const;
   void Forget(const std::string &rel);
 
   qvx_CEditorSession &m_session;
   const qvx_CCliProject &m_project;
   std::string m_root;
   qvx_CUtilPtrArray<qvx_CGuiInterfIlk> m_leaves;
+  qvx_CCliDetectDecider m_decider;  // with every leaf's claim
   std::vector<qvx_CServeKind> m_kinds;
   // By path, in order, so that a folder's files are one range.
   std::map<std::string, qvx_CServeFile> m_files;
