@@ -23,6 +23,7 @@
 #include "cli_doc.h"
 #include "editor/splice/editor_splice_name.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
+#include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_silent_msg_eval.h"
 #include "quorvex_util/util_snk_access.h"
@@ -55,10 +56,11 @@ std::string DescribeVals(const qvx_CUtilSnkField *field) {
   return text;
 }
 
-// openPath: the file as the program opens and saves it (absolute: the project root does not
-// redirect it); reports and output name it as the user wrote it.
+// rel: the file as the program saves it, beneath the project root, where a folder on the way
+// that leads out of it through a link is refused; reports and output name it as the user wrote
+// it.
 int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIlk *kind, qvx_CCliDoc &doc,
-            const std::string &openPath) {
+            const std::string &rel) {
   const std::string &file = args.file;
   qvx_CEditorNameSplice splice(kind, doc.chunk.Get());
   const qvx_CUtilSnkField *nameField = splice.GetField();
@@ -115,10 +117,12 @@ int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIl
   }
 
   const qvx_CUtilSaveRules rules = qvx_CliRulesOf(doc);
+  const qvx_CUtilFileBeneathScope beneath;
+  const qvx_CCliPathAlias alias(ctx.handler, rel, file);
   bool saved;
   if (isText) {
     const qvx_CEditorTextEdit &edit = splice.GetEdit();
-    saved = qvx_CliSave(ctx, openPath, rules, [&](qvx_CUtilStream &out) {
+    saved = qvx_CliSave(ctx, rel, rules, [&](qvx_CUtilStream &out) {
       out.Write(bytes, static_cast<int>(edit.start));
       out.Write(edit.text.data(), static_cast<int>(edit.text.size()));
       out.Write(bytes + edit.end, static_cast<int>(text.GetSize() - edit.end));
@@ -126,7 +130,7 @@ int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIl
   } else {
     // The tree holds everything; its bytes are not needed for the rewrite.
     doc.DropBytes();
-    saved = qvx_CliWriteDoc(ctx, openPath, rules, doc.chunk.Get(), doc.format, file);
+    saved = qvx_CliWriteDoc(ctx, rel, rules, doc.chunk.Get(), doc.format, file);
   }
   if (!saved) return qvx_CliExitFailed;
   if (replaced.empty())
@@ -184,7 +188,7 @@ int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
                     "The document does not read without errors, so its name is left alone.", args.file);
     return qvx_CliExitFailed;
   }
-  if (args.setName) return SetName(ctx, args, kind.Get(), doc, openPath);
+  if (args.setName) return SetName(ctx, args, kind.Get(), doc, rel);
 
   const int errorsBefore = qvx_CliErrorCnt(ctx);
   const std::string name = qvx_CliStdOf(kind->GetChunkName(doc.chunk.Get()));

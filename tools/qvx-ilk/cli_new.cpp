@@ -22,6 +22,7 @@
 #include "cli_kind_name.h"
 #include "cli_new_name.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
+#include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_msg.h"
 #include "save/cli_save.h"
 
@@ -122,24 +123,28 @@ int RunNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
   if (!EnsureFolder(ctx, args, abs, folders)) return qvx_CliExitFailed;
 
   qvx_CCliNewDoc made;
-  switch (qvx_CliMakeNewDoc(*ctx.handler, kind, rel, args.path, args.hasName ? &args.name : nullptr, args.force,
-                            made)) {
-    case qvx_ECliNewDoc::Made: break;
-    case qvx_ECliNewDoc::Failed: return qvx_CliExitFailed;
-    case qvx_ECliNewDoc::NotRecognised:
-      qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.name_not_recognised",
-                    "Named \"[1]\", the new document would not be recognised as a \"[2]\" (a condition of that kind "
-                    "tests its name); nothing was written. Give another name with --name, or --force to make it "
-                    "anyway.",
-                    args.path, made.name, desc);
-      return qvx_CliExitFailed;
-  }
-  qvx_CUtilSaveRules rules;
-  // Without --force a file that appeared meanwhile is not replaced either.
-  rules.replaceExisting = args.force;
   {
-    const qvx_CCliPathAlias alias(ctx.handler, abs, args.path);
-    if (!qvx_CliSave(ctx, abs, rules, [&made](qvx_CUtilStream &out) { made.WriteTo(out); }))
+    // Everything new writes, the kind's template at its scratch name and the named document, goes
+    // by rel beneath the project root, as the asset browser's New does: a folder on the way that
+    // leads out of the root through a link is refused there, and nothing is written outside.
+    const qvx_CUtilFileBeneathScope beneath;
+    switch (qvx_CliMakeNewDoc(*ctx.handler, kind, rel, args.path, args.hasName ? &args.name : nullptr, args.force,
+                              made)) {
+      case qvx_ECliNewDoc::Made: break;
+      case qvx_ECliNewDoc::Failed: return qvx_CliExitFailed;
+      case qvx_ECliNewDoc::NotRecognised:
+        qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.name_not_recognised",
+                      "Named \"[1]\", the new document would not be recognised as a \"[2]\" (a condition of that "
+                      "kind tests its name); nothing was written. Give another name with --name, or --force to make "
+                      "it anyway.",
+                      args.path, made.name, desc);
+        return qvx_CliExitFailed;
+    }
+    qvx_CUtilSaveRules rules;
+    // Without --force a file that appeared meanwhile is not replaced either.
+    rules.replaceExisting = args.force;
+    const qvx_CCliPathAlias alias(ctx.handler, rel, args.path);
+    if (!qvx_CliSave(ctx, rel, rules, [&made](qvx_CUtilStream &out) { made.WriteTo(out); }))
       return qvx_CliExitFailed;
   }
   folders.Keep();
