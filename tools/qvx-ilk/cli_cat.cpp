@@ -3,7 +3,8 @@
 // is made, straight to the output or to OUT's save, so that the document's bytes, its tree and
 // the output are never all in memory at once. An existing OUT is refused unless forced; OUT is
 // saved through the host's safe save (the process's overrides apply, and an OUT that is FILE
-// itself must still be the file that was read).
+// itself must still be the file that was read); an OUT under the project root is saved beneath
+// it, so that a link on its way that leads out of the root is refused.
 
 #include <cerrno>
 #include <cstdio>

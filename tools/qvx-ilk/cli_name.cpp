@@ -13,7 +13,9 @@
 // chunk, and the fields it makes there are the path), and is confirmed in the document after
 // the name is set; a text document whose name cannot be placed so is refused, never rewritten
 // whole. A binary document is written whole. The document is read under the file's lock and
-// saved through the host's safe save (save/cli_save.h), streamed from the bytes read.
+// saved through the host's safe save (save/cli_save.h), streamed from the bytes read, beneath
+// the project root: a document reached through a link that leads out of the root is read, but
+// not written.
 
 #include <cstdio>
 #include <string>

@@ -6,7 +6,9 @@
 //
 // An existing file at PATH is refused unless --force; a missing folder is made only with
 // --parents, and only inside the project root (a folder reached through a link that leads out
-// of it is refused), and taken away again when the command fails. A kind that creates no files
+// of it is refused), and taken away again when the command fails. Everything it writes goes
+// beneath the root (quorvex_util/util_file_beneath.h): a folder on the way that leads out of it
+// through a link is refused there too. A kind that creates no files
 // is an error that lists the kinds that do. The save is the host's safe save with the process's
 // overrides (save/cli_save_overrides.h): --force alone does not replace a read-only or
 // hard-linked file.
