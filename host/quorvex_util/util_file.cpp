@@ -392,9 +392,22 @@ void qvx_CUtilDestFile::Open(const qvx_CUtilSaveRules &rules) {
     }
     m_folder = place.folder;
     m_target = place.name;
-  } else if (!Sys::ResolveLinks(qvx_CUtilFileRoot::Resolve(path), &m_target, &err)) {
-    Fail(cannotCreateIdent, cannotCreateText, Sys::ErrText(err));
-    return;
+  } else {
+    qvx_CUtilStr resolved;
+    if (!Sys::ResolveLinks(qvx_CUtilFileRoot::Resolve(path), &resolved, &err)) {
+      Fail(cannotCreateIdent, cannotCreateText, Sys::ErrText(err));
+      return;
+    }
+    // The save goes on in the folder so opened, wherever it is moved meanwhile: its temporary
+    // file is removed from there, and the folder synced. A folder that cannot be opened leaves
+    // the path to the steps below, which report what stands in the way.
+    Sys::Place place;
+    if (Sys::OpenFolderOf(resolved, &place, &err)) {
+      m_folder = place.folder;
+      m_target = place.name;
+    } else {
+      m_target = resolved;
+    }
   }
   const Sys::Place target(m_folder, m_target);
   if (!Sys::Inspect(target, &old, &err)) {
@@ -636,7 +649,18 @@ bool qvx_CUtilDestFile::Commit() {
   m_tmpPath = qvx_CUtilStr();
   qvx_CUtilFileTmp::Unlist(m_tmpSlot);
   m_tmpSlot = -1;
-  if (m_folder != qvx_UtilFileNoHandle) qvx_CUtilFileTmp::Placed(GetName(), m_folder, m_target);
+  if (m_folder != qvx_UtilFileNoHandle && qvx_CUtilFileBeneath::Applies(GetName()))
+    qvx_CUtilFileTmp::Placed(GetName(), m_folder, m_target);
+  // The move is in the folder's entries, which the system may still hold in memory only: until
+  // the folder is synced, a crash of the machine may bring the old file back, or none.
+  const char *const cannotSyncFolderIdent = "util/stream/util_file.cannot_sync_folder";
+  const char *const cannotSyncFolderText =
+      "\"[1]\" holds its new content, but its folder could not be written through to the disk ([2]); after a "
+      "crash of the machine the old content may be back.";
+  if (qvx_UtilFileFaultHits(qvx_UtilFileFaultSyncFolder))
+    return Fail(cannotSyncFolderIdent, cannotSyncFolderText, FaultReason());
+  if (!Sys::SyncFolder(Sys::Place(m_folder, m_target), &err))
+    return Fail(cannotSyncFolderIdent, cannotSyncFolderText, Sys::ErrText(err));
   return true;
 }
 

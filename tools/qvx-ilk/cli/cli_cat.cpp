@@ -3,18 +3,21 @@
 // is made, straight to the output or to OUT's save, so that the document's bytes, its tree and
 // the output are never all in memory at once. An existing OUT is refused unless forced; OUT is
 // saved through the host's safe save (the process's overrides apply, and an OUT that is FILE
-// itself must still be the file that was read).
+// itself must still be the file that was read); an OUT under the project root is saved beneath
+// it, so that a link on its way that leads out of the root is refused.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "cli_commands.h"
 #include "doc/cli_doc.h"
 #include "output/cli_out.h"
+#include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
 
@@ -92,7 +95,14 @@ int RunCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
   qvx_CUtilSaveRules rules;
   rules.replaceExisting = args.force;
   if (IsSameFile(args.file, args.out)) rules.expected = doc.ident;
-  const std::string out = qvx_CliAbsPath(args.out);
+  // An OUT under the project root is written by its path from the root, beneath it, so that a
+  // folder on its way that leads out through a link is refused; one typed outside the root goes
+  // where it leads.
+  std::string outRel;
+  const bool inRoot = ctx.project->RelOf(args.out, outRel) && !outRel.empty();
+  const std::string out = inRoot ? outRel : qvx_CliAbsPath(args.out);
+  std::optional<qvx_CUtilFileBeneathScope> beneath;
+  if (inRoot) beneath.emplace();
   const qvx_CCliPathAlias alias(ctx.handler, out, args.out);
   return qvx_CliWriteDoc(ctx, out, rules, doc.chunk.Get(), format, args.file) ? qvx_CliExitOk : qvx_CliExitFailed;
 }

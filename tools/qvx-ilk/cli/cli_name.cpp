@@ -13,7 +13,9 @@
 // chunk, and the fields it makes there are the path), and is confirmed in the document after
 // the name is set; a text document whose name cannot be placed so is refused, never rewritten
 // whole. A binary document is written whole. The document is read under the file's lock and
-// saved through the host's safe save (save/cli_save.h), streamed from the bytes read.
+// saved through the host's safe save (save/cli_save.h), streamed from the bytes read, beneath
+// the project root: a document reached through a link that leads out of the root is read, but
+// not written.
 
 #include <cstdio>
 #include <string>
@@ -23,6 +25,7 @@
 #include "doc/cli_doc.h"
 #include "doc/cli_rename.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
+#include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_file_read_cache.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_silent_msg_eval.h"
@@ -32,10 +35,11 @@
 
 namespace {
 
-// openPath: the file as the program opens and saves it (absolute: the project root does not
-// redirect it); reports and output name it as the user wrote it.
+// rel: the file as the program saves it, beneath the project root, where a folder on the way
+// that leads out of it through a link is refused; reports and output name it as the user wrote
+// it.
 int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIlk *kind, qvx_CCliDoc &doc,
-            const std::string &openPath) {
+            const std::string &rel) {
   const std::string &file = args.file;
   qvx_CCliRename rename(kind, doc);
   switch (rename.Set(*ctx.handler, file, args.newName, args.save.replaceValue, args.force)) {
@@ -68,12 +72,14 @@ int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIl
   }
 
   const qvx_CUtilSaveRules rules = qvx_CliRulesOf(doc);
+  const qvx_CUtilFileBeneathScope beneath;
+  const qvx_CCliPathAlias alias(ctx.handler, rel, file);
   bool saved;
   if (rename.IsText()) {
     int size = 0;
     const char *bytes = doc.GetBytes(&size);
     const qvx_CEditorTextEdit &edit = rename.GetSplice().GetEdit();
-    saved = qvx_CliSave(ctx, openPath, rules, [&](qvx_CUtilStream &out) {
+    saved = qvx_CliSave(ctx, rel, rules, [&](qvx_CUtilStream &out) {
       out.Write(bytes, static_cast<int>(edit.start));
       out.Write(edit.text.data(), static_cast<int>(edit.text.size()));
       out.Write(bytes + edit.end, size - static_cast<int>(edit.end));
@@ -81,7 +87,7 @@ int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIl
   } else {
     // The tree holds everything; its bytes are not needed for the rewrite.
     doc.DropBytes();
-    saved = qvx_CliWriteDoc(ctx, openPath, rules, doc.chunk.Get(), doc.format, file);
+    saved = qvx_CliWriteDoc(ctx, rel, rules, doc.chunk.Get(), doc.format, file);
   }
   if (!saved) return qvx_CliExitFailed;
   if (rename.GetReplaced().empty())
@@ -148,7 +154,7 @@ int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
                     "The document does not read without errors, so its name is left alone.", args.file);
     return qvx_CliExitFailed;
   }
-  if (args.setName) return SetName(ctx, args, kind.Get(), doc, openPath);
+  if (args.setName) return SetName(ctx, args, kind.Get(), doc, rel);
 
   const int errorsBefore = qvx_CliErrorCnt(ctx);
   const std::string name = qvx_CliStdOf(kind->GetChunkName(doc.chunk.Get()));
