@@ -70,10 +70,7 @@ int RunCommand(qvx_CCliContext &ctx, const CommandArgs &args) {
 
 // A failure before the session, on the error stream (check's handler may print elsewhere).
 void ReportStart(const char *ident, const char *text, const std::string &where, const std::string &fill = std::string()) {
-  qvx_CUtilMsg msg(ident, text);
-  msg.AddInfo(where.c_str());
-  msg.AddInfo(fill.c_str());
-  qvx_UtilMsgPrint(stderr, qvx_UtilMsgSevError, msg);
+  qvx_UtilMsgPrint(stderr, qvx_UtilMsgSevError, qvx_CliMsg(ident, text, where, fill));
 }
 
 bool IsFolder(const std::string &path) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli_msg_handler.h"
+#include "cli_report.h"
 #include "editor/editor_session.h"
 #include "project/cli_project.h"
 #include "quorvex_util/util_str.h"

@@ -43,10 +43,8 @@ class StdoutStream : public qvx_CUtilStream {
  private:
   bool Fail(int err) {
     SetFailed();
-    qvx_CUtilMsg msg("tools/qvx-ilk/cli_cat.cannot_write_output", "Cannot write this document to the output: [1].");
-    msg.AddInfo(qvx_CliStrOf(m_source));
-    msg.AddInfo(std::strerror(err));
-    qvx_CUtilMsgHandler::ReportTo(GetMsgHandler(), qvx_UtilMsgSevError, msg);
+    qvx_CliReportTo(GetMsgHandler(), qvx_UtilMsgSevError, "tools/qvx-ilk/cli_cat.cannot_write_output",
+                    "Cannot write this document to the output: [1].", m_source, std::strerror(err));
     // Told here, at the document; the end of the run need not tell it again.
     qvx_CliOutputFailureTold();
     return false;
