@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "cli_commands.h"
+#include "cli_save_options.h"
 #include "doc/cli_doc.h"
 #include "output/cli_out.h"
 #include "quorvex_util/util_file_beneath.h"
@@ -109,4 +110,18 @@ int RunCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
 
 int qvx_CliCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
   return qvx_CliGuardMemory(ctx, args.file, [&] { return RunCat(ctx, args); });
+}
+
+CLI::App *qvx_CliAddCat(CLI::App &app, qvx_CCliCatArgs &args) {
+  CLI::App *cat = app.add_subcommand("cat", "Print a snk document as text, or convert it");
+  cat->add_option("file", args.file, "The document")->required();
+  cat->add_option("--to", args.to, "The format to write")->check(CLI::IsMember({"text", "binary"}))
+      ->capture_default_str();
+  cat->add_option("-o,--output", args.out, "Write to this file instead of the output");
+  cat->add_flag("--force", args.force, "Replace an existing output file");
+  qvx_CliAddSaveOverrides(cat, args.save, false);
+  cat->callback([&args] {
+    qvx_CliUseSaveOverrides(args.save);
+  });
+  return cat;
 }

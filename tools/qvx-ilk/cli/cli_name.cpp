@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "cli_save_options.h"
 #include "doc/cli_doc.h"
 #include "doc/cli_rename.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
@@ -167,4 +168,17 @@ int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
 
 int qvx_CliName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
   return qvx_CliGuardMemory(ctx, args.file, [&] { return RunName(ctx, args); });
+}
+
+CLI::App *qvx_CliAddName(CLI::App &app, qvx_CCliNameArgs &args) {
+  CLI::App *name = app.add_subcommand("name", "Print a document's name, or set it and write the document back");
+  name->add_option("file", args.file, "The document")->required();
+  CLI::Option *newName = name->add_option("new_name", args.newName, "The name to set");
+  name->add_flag("--force", args.force, "Set a name under which the document's kind no longer recognises it");
+  qvx_CliAddSaveOverrides(name, args.save, true);
+  name->callback([&args, newName] {
+    qvx_CliUseSaveOverrides(args.save);
+    args.setName = newName->count() > 0;
+  });
+  return name;
 }

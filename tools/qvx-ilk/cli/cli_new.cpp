@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "cli_save_options.h"
 #include "doc/cli_doc.h"
 #include "kinds/cli_kind_name.h"
 #include "doc/cli_new_name.h"
@@ -169,4 +170,25 @@ int RunNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
 
 int qvx_CliNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
   return qvx_CliGuardMemory(ctx, args.path, [&] { return RunNew(ctx, args); });
+}
+
+CLI::App *qvx_CliAddNew(CLI::App &app, qvx_CCliNewArgs &args) {
+  CLI::App *create = app.add_subcommand("new", "Create a new document of a kind");
+  create->add_option("kind", args.kind, "The kind: its name or its description, as 'list' shows them (any case)")
+      ->required();
+  create->add_option("path", args.path, "The new file")->required();
+  create->add_flag("--parents", args.parents, "Make the file's missing folders (inside the project root)");
+  CLI::Option *docName =
+      create->add_option("--name", args.name,
+                         "The document's name (a kind that names its documents; default: the file's name without "
+                         "its extension)")
+          ->type_name("NAME");
+  create->add_flag("--force", args.force,
+                   "Replace an existing file; give a name under which the kind would not recognise the document");
+  qvx_CliAddSaveOverrides(create, args.save, false);
+  create->callback([&args, docName] {
+    qvx_CliUseSaveOverrides(args.save);
+    args.hasName = docName->count() > 0;
+  });
+  return create;
 }

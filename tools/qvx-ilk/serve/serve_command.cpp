@@ -185,3 +185,21 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
   log.Raw("qvx-ilk serve: stopped");
   return qvx_CliExitOk;
 }
+
+CLI::App *qvx_CliAddServe(CLI::App &app, qvx_CCliServeArgs &args) {
+  CLI::App *serve = app.add_subcommand(
+      "serve", "Serve the project's asset browser to the web browser until interrupted, to whoever opens the address "
+               "it prints (http://127.0.0.1:PORT/?token=...)");
+  serve->add_option("--port", args.port, "The port (0: a free one)")->capture_default_str();
+  serve->add_option("--bind", args.bind, "The address to listen on (another than the loopback is warned about)")
+      ->capture_default_str();
+  serve->add_option("--token-file", args.tokenFile,
+                    "Also write the printed address, with the run's token, to FILE: a new file that only you can "
+                    "read (a file or a link already there is an error), removed when the server stops")
+      ->type_name("FILE");
+  serve->add_option("--token-from", args.tokenFrom,
+                    "The token: FILE's first line (else QVX_ILK_SERVE_TOKEN, else a random one); an open page goes "
+                    "on across a restart with the same token")
+      ->type_name("FILE");
+  return serve;
+}
