@@ -61,9 +61,9 @@ qvx_CServeResponse WebFile(const std::string &path, const std::string &token) {
 int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
   qvx_CServeLog log;
   std::error_code ec;
-  const std::string root = std::filesystem::canonical(std::filesystem::u8path(ctx.session->GetProjectRoot()), ec)
-                               .generic_u8string();
-  if (ec) {
+  const std::string root = ctx.project->GetResolvedRoot();
+  if (!std::filesystem::is_directory(std::filesystem::u8path(root), ec)) {
+    if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
     qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_serve.no_root", "The project folder cannot be reached: [1].",
                   ctx.session->GetProjectRoot(), ec.message());
     return qvx_CliExitFailed;

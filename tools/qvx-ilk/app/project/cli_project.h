@@ -31,6 +31,9 @@ class qvx_CCliProject {
   explicit qvx_CCliProject(const std::string &root);
 
   const std::string &GetRoot() const { return m_root; }
+  // The root with its links resolved: the one spelling of the root that the server confines
+  // its paths to.
+  const std::string &GetResolvedRoot() const { return m_canonRoot; }
   bool RelOf(const std::string &typed, std::string &rel) const;
   // rel, a path from the root, made absolute under the root's own path.
   std::string AbsOf(const std::string &rel) const;
