@@ -114,37 +114,6 @@ bool DocBytes(qvx_CUtilMsgHandler *handler, qvx_CCliDoc &doc, const qvx_CUtilSnk
 
 }  // namespace
 
-qvx_CServeResponse qvx_ServeJson(const nlohmann::ordered_json &json, int status) {
-  qvx_CServeResponse response;
-  response.status = status;
-  response.body = json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  return response;
-}
-
-bool qvx_ServeParseBody(const std::string &body, nlohmann::json &out, std::string &error) {
-  bool tooDeep = false;
-  const nlohmann::json::parser_callback_t limit = [&tooDeep](int depth, nlohmann::json::parse_event_t,
-                                                              nlohmann::json &) {
-    if (depth > 64) tooDeep = true;
-    return !tooDeep;
-  };
-  try {
-    out = nlohmann::json::parse(body, limit);
-  } catch (const nlohmann::json::exception &e) {
-    error = std::string("The request body is not JSON: ") + e.what();
-    return false;
-  }
-  if (tooDeep) {
-    error = "The request body is nested more than 64 deep.";
-    return false;
-  }
-  if (!out.is_object()) {
-    error = "The request body is not a JSON object.";
-    return false;
-  }
-  return true;
-}
-
 qvx_CServeApi::qvx_CServeApi(qvx_CCliContext &ctx, qvx_CServeProject &project, qvx_CServeChanges &changes,
                              qvx_CServeLog &log)
     : m_ctx(ctx), m_session(*ctx.session), m_handler(*ctx.handler), m_project(project), m_changes(changes), m_log(log) {}
@@ -197,11 +166,7 @@ void qvx_CServeApi::Handle(const qvx_CServeRequest &request, const qvx_TServeRep
     }
   }
   if (response.status >= 400) {
-    std::string text = response.body;
-    try {
-      text = nlohmann::json::parse(response.body).value("error", response.body);
-    } catch (const std::exception &) {
-    }
+    const std::string &text = response.error.empty() ? response.body : response.error;
     m_log.Line(request.peer, "warning",
                "refused " + request.method + " " + path + " (" + std::to_string(response.status) + "): " + text,
                "tools/qvx-ilk/serve/serve_api.refused");
@@ -260,9 +225,7 @@ bool qvx_CServeApi::InView(const std::string &rel, bool isFolder, qvx_CServeResp
 }
 
 qvx_CServeResponse qvx_CServeApi::Refused(int status, const std::string &text, nlohmann::ordered_json extra) {
-  nlohmann::ordered_json json = {{"error", text}};
-  for (auto it = extra.begin(); it != extra.end(); ++it) json[it.key()] = it.value();
-  return qvx_ServeJson(json, status);
+  return qvx_ServeError(status, text, extra);
 }
 
 qvx_CServeResponse qvx_CServeApi::Folder(const Query &query) {

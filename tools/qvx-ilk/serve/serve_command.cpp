@@ -19,6 +19,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "serve_answer.h"
 #include "serve_command.h"
 #include "quorvex_util/util_msg.h"
 #include "serve_api.h"
