@@ -7,9 +7,9 @@ namespace {
 
 enum MatchResult { kMatch, kNoMatch, kAbortAll, kAbortToStarStar };
 
-// What a set is: a set, no set at all (no ']' ends it: a literal '['), or a broken one (an
-// unknown class, "[[:word:]]"), which makes its pattern match nothing, as in git.
-enum SetForm { kSet, kNoSet, kBrokenSet };
+// What a set is: a set, or a broken one (no ']' ends it, or it names an unknown class,
+// "[[:word:]]"), which makes its pattern match nothing, as in git.
+enum SetForm { kSet, kBrokenSet };
 
 // Whether ch is in the POSIX class name[0, len), or -1 when there is no such class. ASCII only,
 // and "space" is git's: blank, tab, line feed, carriage return.
@@ -77,7 +77,7 @@ bool ClassMatches(const char *p, const char *pe, unsigned char ch, const char **
     }
     if (ch >= lo && ch <= hi) matched = true;
   }
-  *form = kNoSet;
+  *form = kBrokenSet;
   return false;
 }
 
@@ -97,13 +97,9 @@ MatchResult DoMatch(const char *p, const char *pe, const char *t, const char *te
       case '[': {
         if (*t == '/') return kNoMatch;
         const char *end = nullptr;
-        SetForm form = kNoSet;
+        SetForm form = kBrokenSet;
         const bool matched = ClassMatches(p + 1, pe, static_cast<unsigned char>(*t), &end, &form);
         if (form == kBrokenSet) return kAbortAll;
-        if (form == kNoSet) {
-          if (*t != '[') return kNoMatch;
-          break;
-        }
         if (!matched) return kNoMatch;
         p = end - 1;
         break;
@@ -157,7 +153,7 @@ std::bitset<256> EdgeBytes(const std::string &glob, bool first) {
       ++p;
     } else if (*p == '[') {
       const char *end = nullptr;
-      SetForm form = kNoSet;
+      SetForm form = kBrokenSet;
       std::bitset<256> set;
       for (int c = 0; c < 256; ++c)
         if (ClassMatches(p + 1, pe, static_cast<unsigned char>(c), &end, &form)) set.set(static_cast<std::size_t>(c));
@@ -165,14 +161,8 @@ std::bitset<256> EdgeBytes(const std::string &glob, bool first) {
         bytes.reset();  // the pattern matches nothing
         break;
       }
-      if (form == kNoSet) {
-        bytes.reset();
-        bytes.set('[');
-        ++p;
-      } else {
-        bytes = set;
-        p = end;
-      }
+      bytes = set;
+      p = end;
     } else {
       if (*p == '\\' && p + 1 < pe) ++p;
       bytes.reset();
@@ -265,7 +255,7 @@ void qvx_CCliIgnoreRules::AddPattern(const std::string &line) {
     for (std::size_t i = 0; i < text.size();) {
       if (text[i] == '[') {
         const char *end = nullptr;
-        SetForm form = kNoSet;
+        SetForm form = kBrokenSet;
         ClassMatches(text.data() + i + 1, text.data() + text.size(), 0, &end, &form);
         const std::size_t close = form == kSet ? static_cast<std::size_t>(end - text.data()) : std::string::npos;
         if (close == std::string::npos || text.find('\\', i) < close) {
