@@ -36,6 +36,15 @@ std::string WithoutTrailingSlash(std::string path) {
 
 }  // namespace
 
+std::string qvx_CliGitIndexFileFor(const std::string &abs) {
+  for (fs::path folder = fs::u8path(abs);; folder = folder.parent_path()) {
+    std::error_code error;
+    qvx_CCliGitDir dir;
+    if (fs::exists(folder / ".git", error)) return qvx_CliGitDirOf(folder.generic_u8string(), dir) ? dir.gitDir + "/index" : "";
+    if (folder == folder.parent_path() || folder.empty()) return std::string();
+  }
+}
+
 bool qvx_CliGitDirOf(const std::string &top, qvx_CCliGitDir &dir) {
   const std::string dotGit = top + (top.empty() || top.back() == '/' ? "" : "/") + ".git";
   std::error_code error;

@@ -17,3 +17,7 @@ struct qvx_CCliGitDir {
 
 // top: a folder that holds ".git". False when .git is neither a folder nor such a file.
 bool qvx_CliGitDirOf(const std::string &top, qvx_CCliGitDir &dir);
+
+// The index file of the work tree that the folder at abs lies in (the nearest folder with
+// ".git", abs itself or above it), or empty outside one.
+std::string qvx_CliGitIndexFileFor(const std::string &abs);
