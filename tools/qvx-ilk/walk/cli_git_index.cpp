@@ -174,7 +174,7 @@ bool Parse(const std::string &bytes, bool shared, Parsed &out, std::string &why)
   cursor.U32(version);
   cursor.U32(cnt);
   if (version < 2 || version > 4) {
-    why = "it is of version " + std::to_string(version) + ", which this reader does not know (2, 3 and 4)";
+    why = "it is of version " + std::to_string(version) + ", which this reader does not know";
     return false;
   }
   out.entries.reserve(std::min<std::size_t>(cnt, cursor.Left() / 40));
@@ -360,16 +360,16 @@ bool qvx_CliParseGitIndex(const std::string &bytes, const qvx_TCliSharedIndexSou
   Parsed parsed;
   if (!Parse(bytes, false, parsed, why)) return false;
   std::vector<qvx_CCliGitIndex::Entry> entries;
-  if (!parsed.linked) {
-    for (const qvx_CCliGitIndex::Entry &entry : parsed.entries)
-      if (entry.path.empty()) {
-        why = "an entry has no path";
-        return false;
-      }
+  if (!parsed.linked)
     entries = std::move(parsed.entries);
-  } else if (!Merge(bytes, parsed, shared, entries, why)) {
+  else if (!Merge(bytes, parsed, shared, entries, why))
     return false;
-  }
+  // Only a split index's replacements are written without their paths, which the shared index has.
+  for (const qvx_CCliGitIndex::Entry &entry : entries)
+    if (entry.path.empty()) {
+      why = "an entry has no path";
+      return false;
+    }
   index.SetEntries(std::move(entries));
   return true;
 }
