@@ -17,6 +17,7 @@
 #include "editor/editor_msg_handler.h"
 #include "qvx_ilk_run.h"
 #include "qvx_test_files.h"
+#include "walk/cli_git_config.h"
 #include "walk/cli_git_index.h"
 #include "walk/cli_sha1.h"
 #include "walk/cli_walk.h"
@@ -167,13 +168,15 @@ class GitEnv {
   std::vector<Saved> m_saved;
 };
 
-// git in tree, with the test's environment; its standard output.
-std::string GitOut(const std::string &tree, const std::string &args, int *status = nullptr) {
+// git in tree, with the test's environment; its standard output. Without status, git must
+// succeed; err: its error stream.
+std::string GitOut(const std::string &tree, const std::string &args, int *status = nullptr, std::string *err = nullptr) {
   qvx_test::TempDir out;
   const std::string command = "git -C " + Quoted(tree) + " -c user.name=t -c user.email=t@t " + args + " >" +
                               Quoted(out.Path("out")) + " 2>" + Quoted(out.Path("err"));
   const int raw = std::system(command.c_str());
   const int code = raw == -1 ? -1 : WEXITSTATUS(raw);
+  if (err) *err = qvx_test::ReadFile(out.Path("err"));
   if (status) {
     *status = code;
   } else {
@@ -407,6 +410,47 @@ TEST(QvxIlkWalkGit, PosixClassesAndByteOrderMarksAsGitReadsThem) {
   EXPECT_TRUE(!left.count("f/Ab") && !left.count("f/FF.hex") && left.count("f/ab") && !left.count("f/m1") &&
               left.count("f/mx"))
       << testing::PrintToString(left);
+}
+
+// The configuration reader against `git config --list` on the same text: sections and
+// subsections (old and new forms), quoted values with escapes, comments, a '\' that joins
+// lines, bare keys, case; and a text git refuses is refused at the same line.
+TEST(QvxIlkWalkGit, TheConfigurationReadsAsGitReadsIt) {
+  GitEnv env;
+  qvx_test::TempDir dir;
+  const char *const texts[] = {
+      "[core]\n\texcludesFile = ~/x\n",
+      "\xEF\xBB\xBF# comment\n; also\n[Core] ExcludesFile=a b  c  # trailing\n[core]bare\n",
+      "[remote \"Origin\"]\n  url = \"quoted # not a comment\" ; comment\n[a.B]\nk = v\n",
+      "[s \"sub \\\"q\\\" \\\\ x\"]\nk = \"tab\\there\" \\\n  joined\nk2 = \"new\\nline\\b\"\n",
+      "[s]\r\nk = crlf\r\nempty =\r\nspaced =   lead and trail   \n",
+      "[s]\nk = \"open\n",
+      "[s]\nk = bad \\q escape\n",
+      "no section = 1\n",
+      "[s]\n9key = 1\n",
+      "[s]\nk v\n",
+      "[s\n",
+  };
+  for (const char *text : texts) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)));
+    ASSERT_TRUE(qvx_test::WriteFile(dir.Path("config"), text));
+    int status = 0;
+    std::string refusal;
+    const std::string listed = GitOut(dir.Path(), "config --file config --list", &status, &refusal);
+    std::vector<qvx_CCliGitSetting> settings;
+    int errorLine = 0;
+    const bool parsed = qvx_CliParseGitConfig(text, settings, errorLine);
+    EXPECT_EQ(parsed, status == 0) << listed;
+    if (!parsed) {
+      EXPECT_TRUE(Has(refusal, "line " + std::to_string(errorLine) + " ")) << refusal;
+      continue;
+    }
+    std::string ours;
+    for (const qvx_CCliGitSetting &setting : settings)
+      ours += setting.section + (setting.subsection.empty() ? "" : "." + setting.subsection) + "." + setting.key +
+              (setting.bare ? "" : "=" + setting.value) + "\n";
+    EXPECT_EQ(ours, listed);
+  }
 }
 
 // An index the reader does not understand is a warning at its path, and the rules alone decide:
