@@ -412,6 +412,31 @@ TEST(QvxIlkWalkGit, PosixClassesAndByteOrderMarksAsGitReadsThem) {
       << testing::PrintToString(left);
 }
 
+// A second work tree of a repository (its .git a file that names its folder in the first one's)
+// has an index of its own and shares the repository's configuration and info/exclude.
+TEST(QvxIlkWalkGit, ASecondWorkTreeHasItsOwnIndexAndSharesTheRepositorysRules) {
+  GitEnv env;
+  qvx_test::TempDir dir;
+  const std::string first = dir.Path("first"), second = dir.Path("second");
+  Put(first + "/.gitignore", "*.o\n");
+  for (const char *file : {"a.o", "b.txt", "c.tmp", "d.bak"}) Put(first + "/" + file);
+  GitOut(first, "init -q");
+  GitOut(first, "add -f .gitignore a.o b.txt");
+  GitOut(first, "commit -q -m one");
+  GitOut(first, "worktree add -q " + Quoted(second));
+  ASSERT_TRUE(fs::is_regular_file(fs::u8path(second + "/.git")));
+  for (const char *file : {"late.o", "other.o", "e.tmp", "f.bak", "g.txt"}) Put(second + "/" + file);
+  GitOut(second, "add -f late.o");
+  Put(first + "/.git/info/exclude", "*.tmp\n");
+  Put(first + "/.git/config", qvx_test::ReadFile(first + "/.git/config") + "[core]\n\texcludesFile = ../excluded\n");
+  Put(second + "/../excluded", "*.bak\n");
+  const std::set<std::string> walked = DetectListed(dir, second);
+  const std::set<std::string> listed = GitListed(second);
+  EXPECT_EQ(walked, listed) << Differ(walked, listed);
+  EXPECT_EQ(walked, (std::set<std::string>{".gitignore", "a.o", "b.txt", "g.txt", "late.o"}))
+      << "its own index, the shared rules";
+}
+
 // The configuration reader against `git config --list` on the same text: sections and
 // subsections (old and new forms), quoted values with escapes, comments, a '\' that joins
 // lines, bare keys, case; and a text git refuses is refused at the same line.
