@@ -18,6 +18,7 @@
 #include "quorvex_util/util_snk_work.h"
 #include "serve_guard.h"
 #include "serve_version.h"
+#include "serve_watcher.h"
 
 namespace {
 
@@ -303,6 +304,14 @@ nlohmann::ordered_json qvx_CServeProject::Changed(const std::vector<std::string>
   Listings listings;
   for (const std::string &rel : paths) {
     const std::string name = qvx_ServeBaseName(rel);
+    if (rel == qvx_ServeGitIndexChange) {
+      // What git tracks changed: any folder may show more or less, so the whole tree is taken anew.
+      m_files.clear();
+      m_scanFolders.push_back(m_root);
+      m_scanDone = false;
+      changes.push_back({{"path", rel}, {"what", "rules"}});
+      continue;
+    }
     if (name == ".gitignore" || name == ".ignore") {
       // The rules of a folder changed: what lies under it is taken anew.
       const std::string folder = qvx_ServeFolderOf(rel);
@@ -363,7 +372,7 @@ bool qvx_CServeProject::ScanStep(double seconds) {
     }
     if (!m_walk->Next(entry))
       m_walk.reset();
-    else if (entry.brokenLink.empty() && (entry.listedPlain || LeadsToShown(entry.rel, listings)))
+    else if (entry.brokenLink.empty() && !entry.submodule && (entry.listedPlain || LeadsToShown(entry.rel, listings)))
       Record(entry.rel);
   }
   m_scanSeconds += elapsed();

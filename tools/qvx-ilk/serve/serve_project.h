@@ -8,7 +8,8 @@
 // the index scan reaches it, and made again only when the file changes (Changed).
 //
 // The index scan walks the whole tree with qvx-ilk's walk (walk/cli_walk.h: version-control and
-// hidden folders skipped, .gitignore and .ignore honoured) in steps of a few milliseconds
+// hidden folders skipped, .gitignore and .ignore honoured, the files git tracks taken whatever
+// the rules say; a submodule is not shown) in steps of a few milliseconds
 // (ScanStep answers whether there is more), so that the page's requests are answered between
 // them: the first folder shows at once, the counts per kind, the search and the conflicts grow as
 // the scan goes.
