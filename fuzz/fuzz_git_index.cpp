@@ -1,4 +1,4 @@
-// Fuzz target of qvx-ilk's git index reader (tools/qvx-ilk/walk/cli_git_index.h). The input is
+// Fuzz target of qvx-ilk's git index reader (tools/qvx-ilk/app/walk/cli_git_index.h). The input is
 // the length of an index (four bytes, little-endian), that index, then the shared index that a
 // split index is laid over. Each is read as it is and again with its checksum made right, so
 // that changes reach past the checksum into the entries and extensions. The reader answers or

@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "cli_report.h"
 #include "quorvex_util/util_msg.h"
 #include "walk/cli_git_dir.h"
 #include "walk/cli_git_excludes.h"
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 
 void Report(qvx_CUtilMsgHandler *handler, int severity, const char *ident, const char *text,
             const std::string &path, const std::string &fill1 = std::string()) {
-  qvx_CUtilMsg msg(ident, text);
-  msg.AddInfo(qvx_CUtilStr(path.data(), static_cast<int>(path.size())));
-  msg.AddInfo(qvx_CUtilStr(fill1.data(), static_cast<int>(fill1.size())));
-  qvx_CUtilMsgHandler::ReportTo(handler, severity, msg);
+  qvx_CliReportTo(handler, severity, ident, text, path, fill1);
 }
 
 std::string Joined(const std::string &folder, const std::string &name) {
