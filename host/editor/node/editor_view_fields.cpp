@@ -115,7 +115,8 @@ std::vector<qvx_CEditorListItem> ListItems(const qvx_CUtilSnkChunk *chunk, Budge
 // The document's fields not shown, and whether anything was left out; fieldsShown of them were.
 template <class View>
 void Close(const qvx_CUtilSnkChunk *doc, std::size_t fieldsShown, const Budget &budget, View &view) {
-  if (static_cast<int>(fieldsShown) < doc->GetFieldCnt()) view.fieldsLeftOut = doc->GetFieldCnt() - static_cast<int>(fieldsShown);
+  if (static_cast<int>(fieldsShown) < doc->GetFieldCnt())
+    view.fieldsLeftOut = doc->GetFieldCnt() - static_cast<int>(fieldsShown);
   view.truncated = budget.cut || static_cast<int>(fieldsShown) < doc->GetFieldCnt();
 }
 
