@@ -9,8 +9,6 @@
 #include "cli_context.h"
 #include "doc/cli_new_name.h"
 #include "doc/cli_rename.h"
-#include "editor/node/editor_node.h"
-#include "editor/prop/editor_prop.h"
 #include "editor/splice/editor_splice_name.h"
 #include "editor/splice/editor_splice_values.h"
 #include "quorvex_util/util_file.h"
@@ -18,8 +16,10 @@
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
 #include "save/cli_save.h"
+#include "serve_edits.h"
 #include "serve_guard.h"
 #include "serve_version.h"
+#include "serve_views.h"
 
 namespace {
 
@@ -251,8 +251,8 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
 
   std::size_t mark = m_handler.GetRecords().size();
   const qvx_CUtilPtr<qvx_CGuiInterfNode> node = ilk->CreateNode();
-  if (const auto *generic = dynamic_cast<const qvx_CEditorGenericNode *>(node.Get())) {
-    item["node"] = generic->Render(rel);
+  if (const qvx_CEditorGenericNode *generic = qvx_EditorGenericNodeOf(node.Get())) {
+    item["node"] = qvx_ServeNodeJson(generic->Render(rel));
   } else {
     nlohmann::ordered_json reports = ReportsSince(mark);
     item["node"] = {{"error", node ? std::string("The kind made a node that this editor does not know how to show.")
@@ -280,8 +280,8 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
     else
       item["doc"]["name_error"] = reports[0];
   }
-  if (const auto *generic = dynamic_cast<const qvx_CEditorGenericProp *>(prop.Get()))
-    item["prop"] = generic->Form(doc.chunk.Get());
+  if (const qvx_CEditorGenericProp *generic = qvx_EditorGenericPropOf(prop.Get()))
+    item["prop"] = qvx_ServePropFormJson(generic->Form(doc.chunk.Get()));
   else if (prop)
     item["prop"] = {{"error", "The kind made a property editor that this editor does not know how to show."}};
   else if (!propReports.empty())
@@ -348,7 +348,7 @@ qvx_CServeResponse qvx_CServeApi::Save(const nlohmann::json &body) {
   if (!file || file->kind < 0) return Refused(422, "No kind claims \"" + rel + "\", so it has no fields to save.");
   qvx_CGuiInterfIlk *ilk = m_project.GetKindIlk(file->kind);
   const qvx_CUtilPtr<qvx_CGuiInterfProp> prop = ilk->CreateProp();
-  const auto *generic = dynamic_cast<const qvx_CEditorGenericProp *>(prop.Get());
+  const qvx_CEditorGenericProp *generic = qvx_EditorGenericPropOf(prop.Get());
   if (!generic) return Refused(422, "The kind of \"" + rel + "\" has no property editor that this editor can use.");
   qvx_CCliDoc doc;
   if (!LoadDoc(rel, doc)) return Refused(422, doc.error);
@@ -357,7 +357,7 @@ qvx_CServeResponse qvx_CServeApi::Save(const nlohmann::json &body) {
                    "then make the edit again.", {{"changed", true}});
   const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = qvx_CUtilSnkWork::CreateChunkCopy(doc.chunk.Get());
   nlohmann::ordered_json fieldErrors;
-  if (!generic->ApplyEdits(doc.chunk.Get(), body.contains("edits") ? body["edits"] : nlohmann::json(), fieldErrors))
+  if (!qvx_ServeApplyEdits(doc.chunk.Get(), body.contains("edits") ? body["edits"] : nlohmann::json(), fieldErrors))
     return Refused(422, "Some values are not what their fields hold; nothing was saved.", {{"field_errors", fieldErrors}});
   return Write(rel, ilk, doc, before.Get(), BoolMember(body, "force"), "saved");
 }

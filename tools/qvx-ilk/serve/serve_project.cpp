@@ -98,7 +98,7 @@ qvx_CServeProject::qvx_CServeProject(qvx_CEditorSession &session, const qvx_CCli
       qvx_CUtilMsgHandler::ReportTo(m_session.GetMsgHandler(), qvx_UtilMsgSevWarning, msg);
     }
     const qvx_CUtilPtr<qvx_CGuiInterfNode> node = ilk->CreateNode();
-    if (const auto *generic = dynamic_cast<const qvx_CEditorGenericNode *>(node.Get())) kind.view = generic->GetView();
+    if (const qvx_CEditorGenericNode *generic = qvx_EditorGenericNodeOf(node.Get())) kind.view = generic->GetView();
     kind.newName = qvx_CliStdOf(ilk->GetDefaultNewName());
     kind.canNewFile = ilk->CanCreateNewFile();
     kind.hasName = ilk->HasChunkName();
