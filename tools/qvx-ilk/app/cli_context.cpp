@@ -10,12 +10,6 @@ void qvx_CliReport(qvx_CCliContext &ctx, int severity, const char *ident, const 
   qvx_CliReportTo(ctx.handler, severity, ident, text, where, fill1, fill2);
 }
 
-std::string qvx_CliAbsPath(const std::string &path) {
-  std::error_code error;
-  const std::filesystem::path abs = std::filesystem::absolute(std::filesystem::u8path(path), error);
-  return error ? path : abs.generic_u8string();
-}
-
 bool qvx_CliExists(const std::string &path) {
   std::error_code error;
   return std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::u8path(path), error));

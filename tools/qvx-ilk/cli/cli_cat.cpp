@@ -99,7 +99,7 @@ int RunCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
   // where it leads.
   std::string outRel;
   const bool inRoot = ctx.project->RelOf(args.out, outRel) && !outRel.empty();
-  const std::string out = inRoot ? outRel : qvx_CliAbsPath(args.out);
+  const std::string out = inRoot ? outRel : qvx_CliAbsTyped(args.out);
   std::optional<qvx_CUtilFileBeneathScope> beneath;
   if (inRoot) beneath.emplace();
   const qvx_CCliPathAlias alias(ctx.handler, out, args.out);

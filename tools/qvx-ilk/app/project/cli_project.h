@@ -51,8 +51,12 @@ class qvx_CCliProject {
   std::string m_canonRoot;  // the root with its links resolved
 };
 
-// path made absolute against the working folder and normalised, with '/' between folders.
-std::string qvx_CliAbsGeneric(const std::string &path);
+// A path as the user typed it, made absolute against the working folder, with '/' between
+// folders and each ".." step taken where the system takes it: a ".." after a link leaves the
+// folder the link leads to, not the link's own folder (on Windows, whose paths drop a ".." with
+// the step before it, in the text). Only the part before a ".." is resolved, so the links of a
+// path without one keep their own names.
+std::string qvx_CliAbsTyped(const std::string &path);
 
 // A report's location (a path as handed to the module, maybe with ":LINE:COLUMN") with that
 // path replaced by the one the user wrote; other locations as they are.
