@@ -221,7 +221,7 @@ class Browser(unittest.TestCase):
 
 
 class PlainExample(Browser):
-    """The example as it ships: its screenshot is the README's (docs/serve.png)."""
+    """The example as it ships: its screenshot is the README's and the asset browser's document's (docs/serve.png)."""
 
     def test_the_printed_address_signs_in_and_leaves_the_bare_address(self):
         # The token left the address bar, and the page's script cannot read the cookie that holds it.

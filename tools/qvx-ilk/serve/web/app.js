@@ -1,6 +1,6 @@
-// The asset browser's page. It talks to the server's JSON API (the README lists it) and draws
-// everything with DOM calls that set text, never markup, so that no file name or value of the
-// project can become part of the page.
+// The asset browser's page. It talks to the server's JSON API (docs/asset-browser.md lists it)
+// and draws everything with DOM calls that set text, never markup, so that no file name or value
+// of the project can become part of the page.
 'use strict';
 
 // The run's token, sent with every write; reads go with the cookie that the printed address set.
