@@ -953,8 +953,8 @@ class Descriptors(unittest.TestCase):
 
     def shortages(self, log):
         self.assertEqual(log.count("serve_http.no_descriptors"), 1, log[-3000:])
-        ends = re.findall(r"meanwhile (\d+) idle connections were closed, (\d+) answered 503, and (\d+) accepts "
-                          r"failed .*serve_http\.descriptors_back", log)
+        ends = re.findall(r"meanwhile (\d+) idle connections? (?:was|were) closed, (\d+) answered 503, and (\d+) "
+                          r"accepts? failed .*serve_http\.descriptors_back", log)
         self.assertEqual(len(ends), 1, log[-3000:])
         return tuple(int(count) for count in ends[0])
 

@@ -1,5 +1,6 @@
 // check: the configuration's reports (printed as they come, in the compiler form), the lint of
-// the configuration's values (cli_check_lint.h), a lint of what no single ilk can see, and a
+// the configuration's values and of what the editor reads of each kind, its node, property
+// editor, icon and description (cli_check_lint.h), a lint of what no single ilk can see, and a
 // one-line summary whose counts are those of the lines printed (the handler prints a repeated
 // report once).
 //
@@ -94,6 +95,7 @@ int qvx_CliCheck(qvx_CCliContext &ctx, bool loaded, const qvx_CCliCheckArgs &arg
   qvx_CliLintCfg(ctx);
   int kindCnt = 0;
   if (loaded) {
+    qvx_CliLintEditorReads(ctx);
     LintNewChunks(ctx);
     LintKindNames(ctx);
     qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
