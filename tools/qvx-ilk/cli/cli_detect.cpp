@@ -150,12 +150,12 @@ class Tally {
       if (!text.empty()) text += ", ";
       text += Counted(cnt, one, many);
     };
-    add(skips.hidden, "hidden (--hidden walks it)", "hidden (--hidden walks them)");
-    add(skips.ignored, "ignored by .gitignore or .ignore (--no-ignore walks it)",
+    add(skips.hidden, "hidden (--hidden walks them)", "hidden (--hidden walks them)");
+    add(skips.ignored, "ignored by .gitignore or .ignore (--no-ignore walks them)",
         "ignored by .gitignore or .ignore (--no-ignore walks them)");
     add(skips.excluded, "excluded by --exclude", "excluded by --exclude");
     add(skips.vcs, "version-control folder", "version-control folders");
-    add(skips.linkedFolders, "link to a folder (--follow follows it)", "links to folders (--follow follows them)");
+    add(skips.linkedFolders, "link to a folder (--follow follows them)", "links to folders (--follow follows them)");
     add(skips.loops, "link that loops back", "links that loop back");
     add(skips.special, "neither file nor folder", "neither files nor folders");
     return text;

@@ -220,14 +220,11 @@ void LintDesc(qvx_CCliContext &ctx, const Kind &kind) {
                 qvx_CliStdOf(kind.descValue.info), kind.desc, control);
 }
 
+// A kind need not have an icon (the browser shows a generic one); one that it names must be there.
 void LintIcon(qvx_CCliContext &ctx, const Kind &kind) {
-  if (qvx_CliHasIconRes(ctx.session->GetEnv()->GetResFinder(), qvx_CliStdOf(kind.icon.value))) return;
-  if (kind.icon.value.IsEmpty()) {
-    qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_check_lint.no_icon",
-                  "Kind \"[1]\" has no icon (no \"icon\" key); the asset browser shows a generic one.",
-                  qvx_CliStdOf(kind.icon.info), kind.desc);
+  if (kind.icon.value.IsEmpty() ||
+      qvx_CliHasIconRes(ctx.session->GetEnv()->GetResFinder(), qvx_CliStdOf(kind.icon.value)))
     return;
-  }
   qvx_CUtilMsgHandler::ReportTo(ctx.handler, qvx_UtilMsgSevWarning,
                                 qvx_CliUnknownIconMsg("tools/qvx-ilk/cli_check_lint.unknown_icon", kind.icon.value,
                                                       kind.icon.info));

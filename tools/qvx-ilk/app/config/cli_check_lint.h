@@ -28,7 +28,8 @@
 //     browser cannot show; and every fault that the host's component finds in its parameter (an
 //     unknown view, a key it does not take, a value of the wrong kind), named against the host's
 //     table of views and keys (editor/editor_params.h);
-//   - an icon that is not among the resources ("icons/NAME.svg", kinds/cli_kind_icon.h), or none;
+//   - an icon that is not among the resources ("icons/NAME.svg", kinds/cli_kind_icon.h); a kind
+//     without an icon is none of check's business (the key is optional);
 //   - a description that holds a control character (a tab, a line break), which no line of text
 //     shows as it is.
 #pragma once
