@@ -25,7 +25,8 @@
 // (taken as a read takes it: beneath the root while a beneath scope lives, else resolved against
 // the thread's root), as though the file held them, whether a file is there or not: a document
 // about to be written is detected as it will read, before anything is at its path. A seeded
-// entry is never stale; a later seed of the same path serves first. Throws std::bad_alloc.
+// entry is never stale. The latest entry of a path serves: a later seed, or a read that takes
+// the lock, which reads the disk and is kept as any such read is. Throws std::bad_alloc.
 //
 // The cache holds the bytes and trees it kept until it goes; a stream or tree handed out keeps
 // its own reference and may outlive it. Caches nest; the innermost serves. Not copyable.
