@@ -56,6 +56,5 @@ struct qvx_CCliNewDoc {
 std::string qvx_CliNameOfFile(const std::string &path);
 
 qvx_ECliNewDoc qvx_CliMakeNewDoc(qvx_CCliMsgHandler &handler, qvx_CGuiInterfIlk *root, qvx_CGuiInterfIlk *kind,
-                                 const std::string &rel,
-                                 const std::string &shown, const std::string *name, bool force,
+                                 const std::string &rel, const std::string &shown, const std::string *name, bool force,
                                  qvx_CCliNewDoc &made);
