@@ -496,6 +496,16 @@ class ExampleProject(Browser):
         self.assertFalse(os.path.exists(self.project.path("assets/levels/harbour.level")))
         self.driver.find_element(By.ID, "dialog-cancel").click()
 
+    def test_a_new_file_where_its_kind_would_not_know_it_is_refused_in_the_dialog(self):
+        self.select("assets/levels/lvl_forest.level")
+        self.driver.find_element(By.ID, "new-btn").click()
+        self.press('#new-menu button[data-kind="Script"]')
+        self.set_input(self.driver.find_element(By.ID, "dialog-input"), "notes.txt")
+        self.driver.find_element(By.ID, "dialog-ok").click()
+        self.until(lambda: 'would be recognised as no kind, not as "Script"' in self.text("#dialog-error"))
+        self.assertFalse(os.path.exists(self.project.path("assets/levels/notes.txt")))
+        self.driver.find_element(By.ID, "dialog-cancel").click()
+
     def test_a_file_made_on_disk_appears(self):
         self.open_folders("assets/scripts/door.lua")
         self.project.write("assets/scripts/made_outside.lua", "print('hi')\n")
