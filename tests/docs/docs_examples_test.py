@@ -189,7 +189,10 @@ class DocExamples(unittest.TestCase):
                 for name in files:
                     if name.endswith(".cpp"):
                         with open(os.path.join(base, name), encoding="utf-8") as f:
-                            read |= set(re.findall(r'\bExtract\w*\([^;]*?"([a-z_]+)"', f.read()))
+                            text = f.read()
+                        read |= set(re.findall(r'\bExtract\w*\([^;]*?"([a-z_]+)"', text))
+                        # The keys of the views' and property editor's table, which they read by name.
+                        read |= set(re.findall(r'const char qvx_Editor\w*Key\[\] = "([a-z_]+)"', text))
         self.assertTrue({"path_pat", "cond_array", "module_array", "view", "layout"} <= read, read)
         for key in sorted(read | example_keys()):
             with self.subTest(key=key):
