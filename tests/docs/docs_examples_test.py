@@ -119,6 +119,9 @@ class DocExamples(unittest.TestCase):
             f.write('#!/bin/sh\nexec "%s" "$@"\n' % QVX_ILK)
         os.chmod(wrapper, 0o755)
         cls.env = dict(os.environ, PATH=cls.bin + os.pathsep + os.environ.get("PATH", ""), LC_ALL="C.UTF-8")
+        # stdbuf preloads its library before a sanitizer build's runtime, which only sets the
+        # streams' buffering: a sanitizer build may run after it.
+        cls.env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         for name in ("QVX_ILK_CONFIG", "QVX_ILK_SERVE_TOKEN", "QVX_ILK_SERVE_POLL"):
             cls.env.pop(name, None)
 
