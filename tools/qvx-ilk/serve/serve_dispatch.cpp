@@ -3,6 +3,8 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "cli_context.h"
 #include "quorvex_util/util_file_root.h"
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr std::size_t kSearchLimit = 5000;
+// A folder's answer past this many bytes (some thousand files) is large.
+constexpr std::size_t kLargeAnswerBytes = 256 * 1024;
 
 std::string Arg(const std::map<std::string, std::string> &query, const char *key) {
   const auto it = query.find(key);
@@ -84,6 +88,13 @@ void qvx_CServeDispatch::Handle(qvx_CServeRequest &&request, qvx_TServeReply rep
 
 bool qvx_CServeDispatch::FromIndex(const qvx_CServeRequest &request, const std::string &path, const Query &query,
                                    qvx_CServeResponse &response) {
+  std::optional<qvx_CServeSlots::Hold> slot;
+  const std::string rel = Arg(query, "path");
+  if (path == "/api/search" || path == "/api/conflicts" || (path == "/api/folder" && WasLarge(rel))) {
+    slot.emplace(m_largeSlots);
+    // Its client may have left while it waited.
+    if (request.IsGone()) return false;
+  }
   if (path == "/api/project") {
     // The sequence number first: a change that the counts already hold comes again, none is missed.
     const long long seq = m_changes.GetSeq();
@@ -95,7 +106,6 @@ bool qvx_CServeDispatch::FromIndex(const qvx_CServeRequest &request, const std::
   } else if (path == "/api/conflicts") {
     response.body = m_project.ConflictsBody();
   } else {
-    const std::string rel = Arg(query, "path");
     std::string abs, error;
     int status = 0;
     if (!qvx_ServeConfine(m_project.GetRoot(), rel, qvx_EServeConfine::Folder, abs, status, error)) {
@@ -108,8 +118,27 @@ bool qvx_CServeDispatch::FromIndex(const qvx_CServeRequest &request, const std::
                                   });
     if (status == 0) return false;
     if (status != 200) response = qvx_ServeError(status, error);
+    NoteSize(rel, response.body.size());
   }
   return true;
+}
+
+int qvx_CServeDispatch::LargeSlots() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores < 2 ? 1 : static_cast<int>(cores / 2);
+}
+
+bool qvx_CServeDispatch::WasLarge(const std::string &folder) {
+  const std::lock_guard<std::mutex> lock(m_largeMutex);
+  return m_largeFolders.count(folder) > 0;
+}
+
+void qvx_CServeDispatch::NoteSize(const std::string &folder, std::size_t bytes) {
+  const std::lock_guard<std::mutex> lock(m_largeMutex);
+  if (bytes > kLargeAnswerBytes)
+    m_largeFolders.insert(folder);
+  else
+    m_largeFolders.erase(folder);
 }
 
 bool qvx_CServeDispatch::Entries(const qvx_CServeRequest &request, const std::vector<std::string> &rels,

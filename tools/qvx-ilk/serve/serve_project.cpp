@@ -310,12 +310,16 @@ int qvx_CServeProject::FolderBody(const std::string &rel, std::string &body, std
   std::vector<std::string> paths, ask, asked;
   std::vector<bool> plain;
   std::error_code ec;
-  for (const std::string &name : listing.files) {
-    const std::string path = qvx_ServeJoin(rel, name);
-    const fs::file_status status = fs::symlink_status(fs::u8path(AbsPath(path)), ec);
-    if (!fs::is_regular_file(status) && !fs::is_symlink(status)) continue;
+  for (std::size_t i = 0; i < listing.files.size(); ++i) {
+    const std::string path = qvx_ServeJoin(rel, listing.files[i]);
+    if (listing.fileIsLink[i]) {
+      const fs::file_status status = fs::symlink_status(fs::u8path(AbsPath(path)), ec);
+      if (!fs::is_regular_file(status) && !fs::is_symlink(status)) continue;
+      plain.push_back(fs::is_regular_file(status));
+    } else {
+      plain.push_back(true);
+    }
     paths.push_back(path);
-    plain.push_back(fs::is_regular_file(status));
   }
   std::vector<std::string> found(paths.size());
   std::vector<std::size_t> askedAt;

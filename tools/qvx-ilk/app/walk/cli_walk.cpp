@@ -473,8 +473,10 @@ bool qvx_CCliWalk::ListFolder(qvx_CUtilMsgHandler *handler, const qvx_CCliProjec
   for (const Item &item : state.frames.back().job->items) {
     if (item.kind != Item::File)
       listing.folders.push_back(item.name);
-    else if (item.brokenLink.empty())
+    else if (item.brokenLink.empty()) {
       listing.files.push_back(item.name);
+      listing.fileIsLink.push_back(item.link);
+    }
   }
   return true;
 }
