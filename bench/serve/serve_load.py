@@ -68,7 +68,8 @@ def abandoned(port, target, count):
     """Sends count requests for target, closing each within 10 ms, before any answer."""
     for _ in range(count):
         sock = socket.create_connection(("127.0.0.1", port))
-        sock.sendall(("GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Qvx-Token: %s\r\n\r\n" % (target, TOKEN)).encode())
+        sock.sendall(("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX-Qvx-Token: %s\r\n\r\n"
+                      % (target, port, TOKEN)).encode())
         sock.settimeout(0.01)
         try:
             sock.recv(1)
@@ -106,6 +107,8 @@ def main():
             row = {"big": wrk(big, 50, s, 4),
                    "small": together((big, 49, s), (small, s)),
                    "item": together((item, 10, s), (base + "/api/project", s))}
+            # What the item readers left queued when wrk stopped is not the next phase's.
+            get(base, "/api/item?path=" + q(args.large))
             sock_target = "/api/item?path=" + q(args.large)
             abandoned(port, sock_target, 50)
             t = time.monotonic()

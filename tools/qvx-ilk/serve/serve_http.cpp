@@ -180,6 +180,8 @@ struct qvx_CServeHttp::Impl {
 
     void OnRead(beast::error_code ec, std::size_t) {
       SetIdle(false);
+      // Closed meanwhile, its client gone (WatchForLeave): nothing to read or answer.
+      if (m_closed) return;
       if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
           ec == asio::error::connection_reset || ec == asio::error::eof) {
         Close();
@@ -270,7 +272,7 @@ struct qvx_CServeHttp::Impl {
       res->prepare_payload();
       m_stream.expires_after(std::chrono::seconds(qvx_ServeReadSeconds));
       http::async_write(m_stream, *res, [self = shared_from_this(), res, close](beast::error_code ec, std::size_t) {
-        if (ec || close)
+        if (ec || close || self->m_closed)
           self->Close();
         else
           self->Read();
