@@ -172,8 +172,10 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
   // Beneath the root the path is resolved from the root's folder; sysPath is then path itself.
   const bool beneath = qvx_CUtilFileBeneath::Applies(path);
   const qvx_CUtilStr sysPath = beneath ? path : qvx_CUtilFileRoot::Resolve(path);
-  const bool cacheable = !(openFlags & qvx_UtilFileLock) && qvx_CUtilFileReadCacheAccess::IsOn();
-  if (cacheable) {
+  // A read that takes the lock is never served (the lock is taken on a handle of its own), but
+  // is kept for the plain reads after it.
+  const bool keepable = qvx_CUtilFileReadCacheAccess::IsOn();
+  if (keepable && !(openFlags & qvx_UtilFileLock)) {
     if (qvx_CUtilFileReadEntry *entry = qvx_CUtilFileReadCacheAccess::Serve(sysPath, beneath, limit)) {
       m_cached = entry;
       if (qvx_UtilFileFaultHits(qvx_UtilFileFaultRead))
@@ -260,8 +262,9 @@ void qvx_CUtilCachedFile::Load(const qvx_CUtilStr &info, int openFlags, std::int
   }
   m_size = total;
   // Kept for the later reads of this detection; without room for that, only this read has it.
-  if (cacheable) {
-    const Sys::Handle kept = Sys::HandleSeesNames ? handle : qvx_UtilFileNoHandle;
+  if (keepable) {
+    // The lock keeps its handle to itself; the entry then checks the file at its path.
+    const Sys::Handle kept = Sys::HandleSeesNames && !m_lock ? handle : qvx_UtilFileNoHandle;
     try {
       m_cached = qvx_CUtilFileReadCacheAccess::Keep(sysPath, beneath, m_ident, m_data, m_size, kept, links);
       if (m_cached && kept != qvx_UtilFileNoHandle) closer.Release();
@@ -389,9 +392,22 @@ void qvx_CUtilDestFile::Open(const qvx_CUtilSaveRules &rules) {
     }
     m_folder = place.folder;
     m_target = place.name;
-  } else if (!Sys::ResolveLinks(qvx_CUtilFileRoot::Resolve(path), &m_target, &err)) {
-    Fail(cannotCreateIdent, cannotCreateText, Sys::ErrText(err));
-    return;
+  } else {
+    qvx_CUtilStr resolved;
+    if (!Sys::ResolveLinks(qvx_CUtilFileRoot::Resolve(path), &resolved, &err)) {
+      Fail(cannotCreateIdent, cannotCreateText, Sys::ErrText(err));
+      return;
+    }
+    // The save goes on in the folder so opened, wherever it is moved meanwhile: its temporary
+    // file is removed from there, and the folder synced. A folder that cannot be opened leaves
+    // the path to the steps below, which report what stands in the way.
+    Sys::Place place;
+    if (Sys::OpenFolderOf(resolved, &place, &err)) {
+      m_folder = place.folder;
+      m_target = place.name;
+    } else {
+      m_target = resolved;
+    }
   }
   const Sys::Place target(m_folder, m_target);
   if (!Sys::Inspect(target, &old, &err)) {
@@ -633,7 +649,18 @@ bool qvx_CUtilDestFile::Commit() {
   m_tmpPath = qvx_CUtilStr();
   qvx_CUtilFileTmp::Unlist(m_tmpSlot);
   m_tmpSlot = -1;
-  if (m_folder != qvx_UtilFileNoHandle) qvx_CUtilFileTmp::Placed(GetName(), m_folder, m_target);
+  if (m_folder != qvx_UtilFileNoHandle && qvx_CUtilFileBeneath::Applies(GetName()))
+    qvx_CUtilFileTmp::Placed(GetName(), m_folder, m_target);
+  // The move is in the folder's entries, which the system may still hold in memory only: until
+  // the folder is synced, a crash of the machine may bring the old file back, or none.
+  const char *const cannotSyncFolderIdent = "util/stream/util_file.cannot_sync_folder";
+  const char *const cannotSyncFolderText =
+      "\"[1]\" holds its new content, but its folder could not be written through to the disk ([2]); after a "
+      "crash of the machine the old content may be back.";
+  if (qvx_UtilFileFaultHits(qvx_UtilFileFaultSyncFolder))
+    return Fail(cannotSyncFolderIdent, cannotSyncFolderText, FaultReason());
+  if (!Sys::SyncFolder(Sys::Place(m_folder, m_target), &err))
+    return Fail(cannotSyncFolderIdent, cannotSyncFolderText, Sys::ErrText(err));
   return true;
 }
 

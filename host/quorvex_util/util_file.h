@@ -37,15 +37,20 @@
 // permission bits, owner, group and extended attributes, or permissions (under the umask) for
 // a new file. Writes are buffered. Close commits only when nothing failed: write out, sync,
 // close, check that the target is still the file it was, then rename over it (MoveFileExW with
-// MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH on Windows); the target is never removed
-// first. Otherwise, and on destruction without Close, the temporary file is removed and the
-// target is as it was. The rules (util_file_save.h) refuse, each with its own message: a
-// read-only target, one with several hard links, metadata that cannot be kept, a target that
-// another save has locked or that has changed since the caller read it; a target that did not
-// exist and appears while the stream writes is kept. Content that would make the file larger
-// than qvx_UtilFileMaxSize, which no read would take back, is not written: Close reports its
-// size and the limit ("util/stream/util_file.too_large"). A target that is not a regular file
-// (a folder) is refused. The plain constructor is the same with the process's overrides:
+// MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH on Windows) and sync the folder, so that
+// the new file, not the old one, is there after a crash of the machine; the target is never
+// removed first. A failed sync of the folder is reported with the new content in place
+// ("util/stream/util_file.cannot_sync_folder"). Otherwise, and on destruction without Close,
+// the temporary file is removed and the target is as it was. On Linux the stream holds the
+// target's folder open from the start and does everything there, by name: a folder moved
+// meanwhile takes the save with it, and its temporary file is removed from it. The rules
+// (util_file_save.h) refuse, each with its own message: a read-only target, one with several
+// hard links, metadata that cannot be kept, a target that another save has locked or that has
+// changed since the caller read it; a target that did not exist and appears while the stream
+// writes is kept. Content that would make the file larger than qvx_UtilFileMaxSize, which no
+// read would take back, is not written: Close reports its size and the limit
+// ("util/stream/util_file.too_large"). A target that is not a regular file (a folder) is
+// refused. The plain constructor is the same with the process's overrides:
 // replaceExisting false refuses an existing target.
 //
 //   qvx_CUtilPtr<qvx_CUtilStream> dest(new qvx_CUtilDestFile(handler, "", "", path, true, -1));
@@ -130,9 +135,9 @@ class QVX_UTIL_API qvx_CUtilDestFile : public qvx_CUtilStream {
 
   qvx_CUtilStr m_info;
   // Where the file lives (the stream's name with links resolved), and the temporary file
-  // beside it while one exists, in its slot of the list of those in flight. For a path beneath
-  // the project root (util_file_beneath.h) both are names in the target's folder, which the
-  // stream holds open (m_folder) until it is done.
+  // beside it while one exists, in its slot of the list of those in flight. Beneath the project
+  // root (util_file_beneath.h), and on Linux for every path whose folder opens, both are names in
+  // the target's folder, which the stream holds open (m_folder) until it is done.
   std::intptr_t m_folder;
   qvx_CUtilStr m_target;
   qvx_CUtilStr m_tmpPath;

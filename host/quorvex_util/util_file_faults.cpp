@@ -35,6 +35,10 @@ bool qvx_UtilFileFaultHits(qvx_EUtilFileFaultPoint point) {
       return s_faults.failSync;
     case qvx_UtilFileFaultRename:
       return s_faults.failRename;
+    case qvx_UtilFileFaultSyncFolder:
+      return s_faults.failSyncFolder;
+    case qvx_UtilFileFaultXattr:
+      return s_faults.failXattr;
   }
   return false;
 }

@@ -33,6 +33,12 @@ enum qvx_EUtilFileFaultPoint {
   // Just before a destination replaces its target: after its content is on the disk, before it
   // checks that the target is still the file it was, and moves.
   qvx_UtilFileFaultRename,
+  // Just after the move: making it durable, by syncing the folder that now holds the new file.
+  qvx_UtilFileFaultSyncFolder,
+  // Copying one of the old file's extended attributes to the temporary file (Linux), once for
+  // each attribute. Its fault fails as the system fails an attribute that the user may not set
+  // (a trusted.* one for a user who is not root): the reason is the system's "not permitted".
+  qvx_UtilFileFaultXattr,
 };
 
 // The reason that an injected failure reports in place of the system's.
@@ -52,6 +58,11 @@ struct qvx_CUtilFileFaults {
   bool failSync = false;
   // Moving a destination's temporary file over its target, at Close.
   bool failRename = false;
+  // Syncing the folder after that move, at Close: the new content is in place, and the failure
+  // says that it may not survive a crash of the machine.
+  bool failSyncFolder = false;
+  // Setting each extended attribute on the temporary file, at the destination's open.
+  bool failXattr = false;
   // Called with hookContext at every point (see above); null: none.
   void (*hook)(qvx_EUtilFileFaultPoint point, void *context) = nullptr;
   void *hookContext = nullptr;

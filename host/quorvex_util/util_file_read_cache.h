@@ -6,7 +6,8 @@
 // A scope object of one thread, made by the host around one detection of its root ilk (never by
 // a module, which sees nothing of it). While it lives on a thread, a qvx_CUtilCachedFile opened
 // there for a plain read (no lock) of a file that an earlier stream of the same scope read whole
-// is served from that read, provided the file is still the one that was read: its identity
+// (a plain read, or one that took the file's lock: a save's read, which the detection after it
+// then shares) is served from that read, provided the file is still the one that was read: its identity
 // (device and inode; on Windows the volume and the file index), its size and its modification
 // time are checked again at every open, through the first read's handle where that tells a
 // removal or a replacement (util_file_read_entry.h), else at its path under the thread's root,

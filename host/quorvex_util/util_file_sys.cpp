@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "quorvex_sys/sys_alloc.h"
+#include "quorvex_util/util_file_faults.h"
 #include "quorvex_util/util_str_buf.h"
 
 #if defined(_WIN32)
@@ -350,6 +351,11 @@ bool qvx_CUtilFileSys::ResolveLinks(const qvx_CUtilStr &path, qvx_CUtilStr *reso
   return ok;
 }
 
+bool qvx_CUtilFileSys::OpenFolderOf(const qvx_CUtilStr &path, Place *place, int *) {
+  *place = Place(path);
+  return true;
+}
+
 bool qvx_CUtilFileSys::Inspect(const Place &place, Target *target, int *err) {
   *target = Target();
   const WidePath wide(place.name);
@@ -432,6 +438,8 @@ bool qvx_CUtilFileSys::Sync(Handle handle, int *err) {
   if (!FlushFileBuffers(AsHandle(handle))) return Failed(err);
   return true;
 }
+
+bool qvx_CUtilFileSys::SyncFolder(const Place &, int *) { return true; }
 
 bool qvx_CUtilFileSys::ReplaceNeedsClosedTarget() { return true; }
 
@@ -698,6 +706,26 @@ bool qvx_CUtilFileSys::ResolveLinks(const qvx_CUtilStr &path, qvx_CUtilStr *reso
   return false;
 }
 
+namespace {
+
+// The folder that path's last step lies in, as a path: "." for a path of one step.
+qvx_CUtilStr FolderOf(const qvx_CUtilStr &path) {
+  const int nameStart = qvx_CUtilFileSys::NameStart(path);
+  return nameStart == 0 ? qvx_CUtilStr(".") : qvx_CUtilStr(path.GetStr(), nameStart);
+}
+
+}  // namespace
+
+bool qvx_CUtilFileSys::OpenFolderOf(const qvx_CUtilStr &path, Place *place, int *err) {
+  const int nameStart = NameStart(path);
+  int fd;
+  do fd = open(FolderOf(path).GetStr(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failed(err);
+  *place = Place(fd, qvx_CUtilStr(path.GetStr() + nameStart, path.GetLen() - nameStart));
+  return true;
+}
+
 bool qvx_CUtilFileSys::Inspect(const Place &place, Target *target, int *err) {
   *target = Target();
   struct stat info;
@@ -793,6 +821,10 @@ bool CopyXattrsFrom(const XattrSource &from, int fd, qvx_CUtilStr *name, int *er
       const ArrayBlock<char> value(static_cast<std::size_t>(valueLen) + 1);
       const ssize_t valueGot = from.Get(at, value.Get(), static_cast<std::size_t>(valueLen));
       if (valueGot < 0) return Failed(err);
+      if (qvx_UtilFileFaultHits(qvx_UtilFileFaultXattr)) {
+        *err = EPERM;
+        return false;
+      }
       if (fsetxattr(fd, at, value.Get(), static_cast<std::size_t>(valueGot), 0) != 0) return Failed(err);
     }
     return true;
@@ -846,6 +878,29 @@ bool qvx_CUtilFileSys::Sync(Handle handle, int *err) {
   while (rc != 0 && errno == EINTR);
   if (rc != 0) return Failed(err);
   return true;
+}
+
+bool qvx_CUtilFileSys::SyncFolder(const Place &place, int *err) {
+  // The folder as a descriptor that fsync takes: a folder opened beneath the root, or by a
+  // folder's path, is only located (O_PATH).
+  int fd;
+  if (place.folder != qvx_UtilFileNoHandle) {
+    do fd = openat(static_cast<int>(place.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+  } else {
+    do fd = open(FolderOf(place.name).GetStr(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+  }
+  if (fd < 0) return Failed(err);
+  int rc;
+  do rc = fsync(fd);
+  while (rc != 0 && errno == EINTR);
+  const int syncErr = errno;
+  close(fd);
+  // Some file systems sync no folder (they answer that they cannot): nothing is left to do there.
+  if (rc == 0 || syncErr == EINVAL || syncErr == EOPNOTSUPP) return true;
+  *err = syncErr;
+  return false;
 }
 
 bool qvx_CUtilFileSys::ReplaceNeedsClosedTarget() { return false; }

@@ -107,6 +107,11 @@ class qvx_CUtilFileSys {
   // The path where the file named by path lives: symbolic links of its last part followed, as
   // far as they lead (a link to a missing file answers the missing file).
   static bool ResolveLinks(const qvx_CUtilStr &path, qvx_CUtilStr *resolved, int *err);
+  // The place of path as a name in its folder, opened (the caller closes place->folder), so that
+  // a save goes on in that folder even when it is moved or renamed meanwhile (Linux; the links
+  // of the folder part followed as the path's text leads). Windows answers path itself, no
+  // folder held: a Place's name there is the whole path anyway.
+  static bool OpenFolderOf(const qvx_CUtilStr &path, Place *place, int *err);
   static bool Inspect(const Place &place, Target *target, int *err);
   // Creates a new file for writing, failing when anything exists at place (a link too); it gets
   // like's mode when like is a regular file, else permissions (-1: the system's default for new
@@ -122,6 +127,11 @@ class qvx_CUtilFileSys {
   static bool Write(Handle handle, const char *data, int size, int *err);
   // Makes what was written durable (fsync, FlushFileBuffers).
   static bool Sync(Handle handle, int *err);
+  // Makes the names in the folder of place durable, after a move into it: fsync of the folder
+  // (of the opened one, or of the path's), so that a crash of the machine does not bring the
+  // old file back. A file system that has no such sync answers true. Windows: true, since its
+  // move is made with MOVEFILE_WRITE_THROUGH, which returns only once the move is on the disk.
+  static bool SyncFolder(const Place &place, int *err);
   // Whether a file can be replaced only when nobody has it open (Windows), so that a save lets
   // go of its lock just before it moves; Linux replaces it under the lock.
   static bool ReplaceNeedsClosedTarget();

@@ -27,7 +27,6 @@
 #include "output/cli_out.h"
 #include "project/cli_project.h"
 #include "quorvex_util/util_msg.h"
-#include "cli_save_options.h"
 #include "save/cli_save_signals.h"
 
 namespace {
@@ -70,10 +69,7 @@ int RunCommand(qvx_CCliContext &ctx, const CommandArgs &args) {
 
 // A failure before the session, on the error stream (check's handler may print elsewhere).
 void ReportStart(const char *ident, const char *text, const std::string &where, const std::string &fill = std::string()) {
-  qvx_CUtilMsg msg(ident, text);
-  msg.AddInfo(where.c_str());
-  msg.AddInfo(fill.c_str());
-  qvx_UtilMsgPrint(stderr, qvx_UtilMsgSevError, msg);
+  qvx_UtilMsgPrint(stderr, qvx_UtilMsgSevError, qvx_CliMsg(ident, text, where, fill));
 }
 
 bool IsFolder(const std::string &path) {
@@ -185,99 +181,13 @@ int main(int argc, char **argv) {
   app.add_flag("--jsonl", global.jsonLines, "JSON Lines output for detect: one object a file, each line flushed");
   app.add_flag("--quiet", global.quiet, "No summary on the error stream");
 
-  CLI::App *detect = app.add_subcommand(
-      "detect", "Print the kind of every file under the paths: path, tab, kind ('-' for none); a summary goes to "
-                "the error stream");
-  detect->add_option("paths", args.detect.paths, "Files and folders (folders are walked in sorted order)");
-  detect->add_flag("--all", args.detect.all, "Every kind that claims each file; '*' marks the one that wins");
-  detect->add_flag("--hidden", args.detect.walk.hidden, "Walk hidden files and folders too");
-  detect->add_flag("--no-ignore", args.detect.walk.noIgnore, "Do not honour .gitignore and .ignore files");
-  detect->add_option("--exclude", args.detect.walk.excludes,
-                     "Skip what this glob takes (gitignore syntax, from the project root; repeatable)")
-      ->allow_extra_args(false)
-      ->type_name("GLOB");
-  detect->add_flag("--follow", args.detect.walk.follow, "Follow symbolic links to folders (loops are reported)");
-  detect->add_option("--files-from", args.detect.filesFrom,
-                     "Also the paths in FILE ('-': the standard input), one a line")
-      ->type_name("FILE");
-  detect->add_flag("-0,--null", args.detect.nul,
-                   "Paths in the --files-from list end with a zero byte, and so do the output's fields");
-  detect->add_flag("--fail-unclaimed", args.detect.failUnclaimed, "Exit 1 when a file is unclaimed");
-  detect->add_option("-j,--jobs", args.detect.jobs,
-                     "Files decided at once, each job on a thread with a session of its own (default: one a core; "
-                     "1: on the program's own thread); the output is the same at every number")
-      ->check(CLI::Range(1, 1024))
-      ->type_name("N");
-  detect->callback([&args] { args.command = Command::Detect; });
-
-  CLI::App *list = app.add_subcommand(
-      "list", "List every kind: machine name, description, icon, default new name, whether it creates new files "
-              "and chunks");
-  list->callback([&args] { args.command = Command::List; });
-
-  CLI::App *create = app.add_subcommand("new", "Create a new document of a kind");
-  create->add_option("kind", args.create.kind, "The kind: its name or its description, as 'list' shows them (any case)")
-      ->required();
-  create->add_option("path", args.create.path, "The new file")->required();
-  create->add_flag("--parents", args.create.parents, "Make the file's missing folders (inside the project root)");
-  CLI::Option *docName =
-      create->add_option("--name", args.create.name,
-                         "The document's name (a kind that names its documents; default: the file's name without "
-                         "its extension)")
-          ->type_name("NAME");
-  create->add_flag("--force", args.create.force,
-                   "Replace an existing file; give a name under which the kind would not recognise the document");
-  qvx_CliAddSaveOverrides(create, args.create.save, false);
-  create->callback([&args, docName] {
-    args.command = Command::New;
-    qvx_CliUseSaveOverrides(args.create.save);
-    args.create.hasName = docName->count() > 0;
-  });
-
-  CLI::App *name = app.add_subcommand("name", "Print a document's name, or set it and write the document back");
-  name->add_option("file", args.name.file, "The document")->required();
-  CLI::Option *newName = name->add_option("new_name", args.name.newName, "The name to set");
-  name->add_flag("--force", args.name.force, "Set a name under which the document's kind no longer recognises it");
-  qvx_CliAddSaveOverrides(name, args.name.save, true);
-  name->callback([&args, newName] {
-    args.command = Command::Name;
-    qvx_CliUseSaveOverrides(args.name.save);
-    args.name.setName = newName->count() > 0;
-  });
-
-  CLI::App *check = app.add_subcommand(
-      "check", "Load the configuration, print every report, what shadows a kind and kinds that share a name; "
-               "exit 1 on an error");
-  check->add_flag("--strict", args.check.strict, "Exit 1 on a warning too");
-  check->callback([&args] { args.command = Command::Check; });
-
-  CLI::App *cat = app.add_subcommand("cat", "Print a snk document as text, or convert it");
-  cat->add_option("file", args.cat.file, "The document")->required();
-  cat->add_option("--to", args.cat.to, "The format to write")->check(CLI::IsMember({"text", "binary"}))
-      ->capture_default_str();
-  cat->add_option("-o,--output", args.cat.out, "Write to this file instead of the output");
-  cat->add_flag("--force", args.cat.force, "Replace an existing output file");
-  qvx_CliAddSaveOverrides(cat, args.cat.save, false);
-  cat->callback([&args] {
-    args.command = Command::Cat;
-    qvx_CliUseSaveOverrides(args.cat.save);
-  });
-
-  CLI::App *serve = app.add_subcommand(
-      "serve", "Serve the project's asset browser to the web browser until interrupted, to whoever opens the address "
-               "it prints (http://127.0.0.1:PORT/?token=...)");
-  serve->add_option("--port", args.serve.port, "The port (0: a free one)")->capture_default_str();
-  serve->add_option("--bind", args.serve.bind, "The address to listen on (another than the loopback is warned about)")
-      ->capture_default_str();
-  serve->add_option("--token-file", args.serve.tokenFile,
-                    "Also write the printed address, with the run's token, to FILE: a new file that only you can "
-                    "read (a file or a link already there is an error), removed when the server stops")
-      ->type_name("FILE");
-  serve->add_option("--token-from", args.serve.tokenFrom,
-                    "The token: FILE's first line (else QVX_ILK_SERVE_TOKEN, else a random one); an open page goes "
-                    "on across a restart with the same token")
-      ->type_name("FILE");
-  serve->callback([&args] { args.command = Command::Serve; });
+  CLI::App *const detect = qvx_CliAddDetect(app, args.detect);
+  CLI::App *const list = qvx_CliAddList(app);
+  CLI::App *const create = qvx_CliAddNew(app, args.create);
+  CLI::App *const name = qvx_CliAddName(app, args.name);
+  CLI::App *const check = qvx_CliAddCheck(app, args.check);
+  CLI::App *const cat = qvx_CliAddCat(app, args.cat);
+  CLI::App *const serve = qvx_CliAddServe(app, args.serve);
 
   const std::vector<std::string> utf8Args = qvx_CliUtf8Args(argc, argv);
   std::vector<char *> argPtrs;
@@ -300,6 +210,12 @@ int main(int argc, char **argv) {
   }
   if (global.version) return qvx_CliVersion(global.module);
   if (app.get_subcommands().empty()) return UsageError(app, "A subcommand is required");
+  const std::pair<CLI::App *, Command> commands[] = {{detect, Command::Detect}, {list, Command::List},
+                                                     {create, Command::New},    {name, Command::Name},
+                                                     {check, Command::Check},   {cat, Command::Cat},
+                                                     {serve, Command::Serve}};
+  for (const auto &command : commands)
+    if (command.first->parsed()) args.command = command.second;
   if (global.json && global.jsonLines) return UsageError(app, "--json and --jsonl exclude each other");
   if (global.jsonLines && args.command != Command::Detect) return UsageError(app, "--jsonl is for detect only");
   if (global.json && args.command != Command::Detect && args.command != Command::List && args.command != Command::Check)

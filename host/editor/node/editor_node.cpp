@@ -3,11 +3,6 @@
 #include <cstring>
 
 #include "editor/editor_msg_handler.h"
-#include "editor/editor_snk_json.h"
-#include "editor/node/editor_view_fields.h"
-#include "editor/node/editor_view_image.h"
-#include "editor/node/editor_view_text.h"
-#include "editor/node/editor_view_waveform.h"
 #include "quorvex_util/util_file.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_extract.h"
@@ -15,6 +10,8 @@
 
 const char qvx_EditorNodeViewList[] =
     "image, waveform, text, table, list, map, timeline, material_ball, mesh_preview, particle_preview";
+
+const qvx_CUtilRttiDesc qvx_UtilRttiDesc_qvx_CEditorGenericNode("qvx_CEditorGenericNode");
 
 namespace {
 
@@ -46,6 +43,17 @@ std::string Located(const qvx_CUtilStr &where, const char *ident, const std::str
 qvx_CEditorGenericNode::qvx_CEditorGenericNode() : m_initCnt(0), m_env(nullptr) {}
 
 qvx_CEditorGenericNode::~qvx_CEditorGenericNode() {}
+
+void *qvx_CEditorGenericNode::RttiCast(const qvx_CUtilRttiDesc *desc) {
+  if (desc == &qvx_UtilRttiDesc_qvx_CEditorGenericNode)
+    return static_cast<void *>(static_cast<qvx_CEditorGenericNode *>(this));
+  return qvx_CGuiInterfNode::RttiCast(desc);
+}
+
+qvx_CEditorGenericNode *qvx_EditorGenericNodeOf(qvx_CGuiInterfNode *node) {
+  return node ? static_cast<qvx_CEditorGenericNode *>(node->RttiCast(&qvx_UtilRttiDesc_qvx_CEditorGenericNode))
+              : nullptr;
+}
 
 bool qvx_CEditorGenericNode::Init(const qvx_CUtilStr &info, qvx_CGuiInterfEnv *env, qvx_CUtilSnkChunk *param) {
   ++m_initCnt;
@@ -83,10 +91,12 @@ bool qvx_CEditorGenericNode::Init(const qvx_CUtilStr &info, qvx_CGuiInterfEnv *e
 
 bool qvx_CEditorGenericNode::IsEngineView() const { return IsOneOf(m_view, kEngineViews); }
 
-nlohmann::ordered_json qvx_CEditorGenericNode::Render(const std::string &path) const {
-  nlohmann::ordered_json out = {{"view", m_view}, {"engine", IsEngineView()}};
+qvx_CEditorNodeView qvx_CEditorGenericNode::Render(const std::string &path) const {
+  qvx_CEditorNodeView out;
+  out.view = m_view;
+  out.engine = IsEngineView();
   if (!m_error.empty()) {
-    out["error"] = m_error;
+    out.error = m_error;
     return out;
   }
   const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
@@ -96,7 +106,7 @@ nlohmann::ordered_json qvx_CEditorGenericNode::Render(const std::string &path) c
   int size = 0;
   const char *data = file->GetMemContent(&size);
   if (file->IsFailed() || !data) {
-    out["error"] = FirstError(*collect);
+    out.error = FirstError(*collect);
     return out;
   }
   // The views look at the file's own bytes, which stay held until the view is made.
@@ -104,29 +114,33 @@ nlohmann::ordered_json qvx_CEditorGenericNode::Render(const std::string &path) c
 
   std::string error;
   if (m_view == "image") {
-    qvx_EditorImageView(bytes, out, error);
+    qvx_CEditorImageInfo image;
+    qvx_EditorImageView(bytes, image, error);
+    if (error.empty()) out.image = std::move(image);
   } else if (m_view == "waveform") {
-    qvx_EditorWaveformView(bytes, out, error);
+    qvx_CEditorWaveform waveform;
+    qvx_EditorWaveformView(bytes, waveform, error);
+    if (error.empty()) out.waveform = std::move(waveform);
   } else if (m_view == "text") {
-    qvx_EditorTextView(bytes, out);
+    out.text = qvx_EditorTextView(bytes);
   } else {
     const qvx_CUtilPtr<qvx_CUtilSnkChunk> doc =
         qvx_CUtilSnkWork::ReadMem(collect.Get(), source, bytes.data(), static_cast<int>(bytes.size()), false, nullptr);
     error = FirstError(*collect);
     if (doc && error.empty()) {
       if (m_view == "table")
-        qvx_EditorTableView(doc.Get(), out);
+        out.table = qvx_EditorTableView(doc.Get());
       else if (m_view == "list")
-        qvx_EditorListView(doc.Get(), out);
+        out.list = qvx_EditorListView(doc.Get());
       else {
-        qvx_CEditorSnkJson tree;
-        out["tree"] = tree.Chunk(doc.Get());
-        if (tree.IsCut()) out["truncated"] = true;
+        qvx_CEditorSnkTree tree;
+        out.tree = tree.Chunk(doc.Get());
+        out.treeCut = tree.IsCut();
       }
     }
   }
-  if (!error.empty()) out["error"] = error.find(": error: ") == std::string::npos
-                                         ? Located(source, "editor/node/editor_node.cannot_show", error)
-                                         : error;
+  if (!error.empty()) out.error = error.find(": error: ") == std::string::npos
+                                      ? Located(source, "editor/node/editor_node.cannot_show", error)
+                                      : error;
   return out;
 }

@@ -6,8 +6,8 @@
 // Views the editor draws itself: "image" (the picture and its size), "waveform" (a WAV file's
 // samples), "text" (the text with line numbers), "table" and "list" (a snk document's fields).
 // Views that an editor draws with its engine ("map", "timeline", "material_ball",
-// "mesh_preview", "particle_preview") show the snk document's tree here ("tree", as
-// editor_snk_json.h writes it, with "truncated": true when it is cut short).
+// "mesh_preview", "particle_preview") show the snk document's tree here (as editor_snk_tree.h
+// cuts it, treeCut when it is cut short).
 //
 // Init records its arguments (the last Init replaces what the one before recorded) and checks
 // the parameter: a missing chunk, a missing or malformed "view", an unknown view or any other
@@ -16,27 +16,50 @@
 // The environment is kept as a plain pointer for display and comparison only; the parameter
 // chunk by a counted reference.
 //
-// Render(path) reads the document at path through the host's file layer and answers its view as
-// JSON for a page to draw: {"view": V, "engine": bool, ...} with the view's own members (see
-// the views' headers), or {"view": V, "error": "LOCATION: error: TEXT [IDENT]"} when the
-// parameter was malformed or the document cannot be shown. It reports nothing.
+// Render(path) reads the document at path through the host's file layer and answers its view for
+// a page to draw: the view's name, whether an engine draws it, and the view's own data (see the
+// views' headers), exactly one of them set; or, when the parameter was malformed or the document
+// cannot be shown, error ("LOCATION: error: TEXT [IDENT]") and no data. It reports nothing.
+//
+// The node is reached from its interface through the host's type scheme, which holds across
+// library boundaries: qvx_EditorGenericNodeOf(node) answers the host's node behind node, or null
+// for null and for a node that another supplier made. RttiTypeName stays its interface's, the
+// name that reports of a component met in the wrong place give.
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "editor/editor_snk_tree.h"
+#include "editor/node/editor_view_fields.h"
+#include "editor/node/editor_view_image.h"
+#include "editor/node/editor_view_text.h"
+#include "editor/node/editor_view_waveform.h"
 #include "quorvex_gui_interf/gui_interf_env.h"
 #include "quorvex_gui_interf/gui_interf_node.h"
 #include "quorvex_util/util_ptr.h"
 #include "quorvex_util/util_snk_chunk.h"
 #include "quorvex_util/util_str.h"
 
+struct qvx_CEditorNodeView {
+  std::string view;
+  bool engine = false;
+  std::string error;
+  std::optional<qvx_CEditorImageInfo> image;
+  std::optional<qvx_CEditorWaveform> waveform;
+  std::optional<qvx_CEditorTextLines> text;
+  std::optional<qvx_CEditorTableView> table;
+  std::optional<qvx_CEditorListView> list;
+  std::optional<qvx_CEditorSnkTreeChunk> tree;  // an engine's view
+  bool treeCut = false;
+};
+
 class qvx_CEditorGenericNode : public qvx_CGuiInterfNode {
  public:
   qvx_CEditorGenericNode();
   ~qvx_CEditorGenericNode() override;
   bool Init(const qvx_CUtilStr &info, qvx_CGuiInterfEnv *env, qvx_CUtilSnkChunk *param) override;
+  void *RttiCast(const qvx_CUtilRttiDesc *desc) override;
 
   int GetInitCnt() const { return m_initCnt; }
   const qvx_CUtilStr &GetInfo() const { return m_info; }
@@ -49,7 +72,7 @@ class qvx_CEditorGenericNode : public qvx_CGuiInterfNode {
   // Whether the view is one an editor draws with its engine (shown here as the snk tree).
   bool IsEngineView() const;
 
-  nlohmann::ordered_json Render(const std::string &path) const;
+  qvx_CEditorNodeView Render(const std::string &path) const;
 
  private:
   int m_initCnt;
@@ -62,3 +85,12 @@ class qvx_CEditorGenericNode : public qvx_CGuiInterfNode {
 
 // The views the node knows, comma-separated, for messages.
 extern const char qvx_EditorNodeViewList[];
+
+extern const qvx_CUtilRttiDesc qvx_UtilRttiDesc_qvx_CEditorGenericNode;
+
+template <>
+struct qvx_CUtilRttiDescOf<qvx_CEditorGenericNode> {
+  static const qvx_CUtilRttiDesc *Get() noexcept { return &qvx_UtilRttiDesc_qvx_CEditorGenericNode; }
+};
+
+qvx_CEditorGenericNode *qvx_EditorGenericNodeOf(qvx_CGuiInterfNode *node);

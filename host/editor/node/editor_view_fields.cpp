@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_snk_json.h"
+#include "editor/editor_snk_tree.h"
 
 namespace {
 
 // A cell is read at a glance; its values past these stand as one "…".
 constexpr int kCellMaxValues = 100;
 
-// What is left to show of a view, in values (qvx_EditorSnkJsonMaxValues in all), and whether
+// What is left to show of a view, in values (qvx_EditorSnkTreeMaxValues in all), and whether
 // anything was left out.
 struct Budget {
-  int left = qvx_EditorSnkJsonMaxValues;
+  int left = qvx_EditorSnkTreeMaxValues;
   bool cut = false;
 };
 
@@ -41,12 +41,14 @@ std::string Cell(const qvx_CUtilSnkField *field) {
 }
 
 // The values of a field that holds no chunk values, as far as the budget goes.
-nlohmann::ordered_json Pair(const qvx_CUtilSnkField *field, Budget &budget) {
-  const std::vector<std::string> values = ValTexts(field, budget.left);
-  budget.left -= std::max<int>(1, static_cast<int>(values.size()));
-  nlohmann::ordered_json pair = {{"name", qvx_EditorStdOf(field->GetName())}, {"values", values}};
-  if (static_cast<int>(values.size()) < field->GetValCnt()) {
-    pair["values_left_out"] = field->GetValCnt() - static_cast<int>(values.size());
+qvx_CEditorFieldsPair Pair(const qvx_CUtilSnkField *field, Budget &budget) {
+  qvx_CEditorFieldsPair pair;
+  pair.name = qvx_EditorStdOf(field->GetName());
+  pair.values = ValTexts(field, budget.left);
+  const int shown = static_cast<int>(pair.values.size());
+  budget.left -= std::max<int>(1, shown);
+  if (shown < field->GetValCnt()) {
+    pair.valuesLeftOut = field->GetValCnt() - shown;
     budget.cut = true;
   }
   return pair;
@@ -54,7 +56,7 @@ nlohmann::ordered_json Pair(const qvx_CUtilSnkField *field, Budget &budget) {
 
 // The rows of a field's chunk values; every cell counts one, so rows are taken while all their
 // cells, under the columns known so far, fit.
-nlohmann::ordered_json Table(const qvx_CUtilSnkField *field, Budget &budget) {
+qvx_CEditorFieldsTable Table(const qvx_CUtilSnkField *field, Budget &budget) {
   std::vector<std::string> columns;
   int rowCnt = 0;
   for (; rowCnt < field->GetChunkCnt(); ++rowCnt) {
@@ -67,40 +69,41 @@ nlohmann::ordered_json Table(const qvx_CUtilSnkField *field, Budget &budget) {
     if (static_cast<long long>(rowCnt + 1) * static_cast<long long>(std::max<std::size_t>(1, more.size())) > budget.left) break;
     columns.swap(more);
   }
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  qvx_CEditorFieldsTable table;
+  table.name = qvx_EditorStdOf(field->GetName());
   for (int k = 0; k < rowCnt; ++k) {
     const qvx_CUtilSnkChunk *row = field->GetChunkAt(k);
-    nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+    std::vector<std::string> cells;
     for (const std::string &column : columns) {
       const qvx_CUtilSnkField *cell = row->FindField(column.c_str());
       cells.push_back(cell ? Cell(cell) : std::string());
     }
-    rows.push_back(std::move(cells));
+    table.rows.push_back(std::move(cells));
   }
   budget.left -= std::max<int>(1, rowCnt * static_cast<int>(std::max<std::size_t>(1, columns.size())));
-  nlohmann::ordered_json table = {{"name", qvx_EditorStdOf(field->GetName())}, {"columns", columns}, {"rows", std::move(rows)}};
+  table.columns = std::move(columns);
   if (rowCnt < field->GetChunkCnt()) {
-    table["rows_left_out"] = field->GetChunkCnt() - rowCnt;
+    table.rowsLeftOut = field->GetChunkCnt() - rowCnt;
     budget.cut = true;
   }
   return table;
 }
 
-nlohmann::ordered_json ListItems(const qvx_CUtilSnkChunk *chunk, Budget &budget) {
-  nlohmann::ordered_json items = nlohmann::ordered_json::array();
+std::vector<qvx_CEditorListItem> ListItems(const qvx_CUtilSnkChunk *chunk, Budget &budget) {
+  std::vector<qvx_CEditorListItem> items;
   for (int i = 0; i < chunk->GetFieldCnt() && budget.left > 0; ++i) {
     const qvx_CUtilSnkField *field = chunk->GetFieldAt(i);
-    const std::vector<std::string> values = ValTexts(field, budget.left);
-    budget.left -= std::max<int>(1, static_cast<int>(values.size()));
-    nlohmann::ordered_json chunks = nlohmann::ordered_json::array();
+    qvx_CEditorListItem item;
+    item.name = qvx_EditorStdOf(field->GetName());
+    item.values = ValTexts(field, budget.left);
+    budget.left -= std::max<int>(1, static_cast<int>(item.values.size()));
     for (int k = 0; k < field->GetChunkCnt() && budget.left > 0; ++k) {
       --budget.left;
-      chunks.push_back(ListItems(field->GetChunkAt(k), budget));
+      item.chunks.push_back(ListItems(field->GetChunkAt(k), budget));
     }
-    nlohmann::ordered_json item = {{"name", qvx_EditorStdOf(field->GetName())}, {"values", values}, {"chunks", chunks}};
-    const int shown = static_cast<int>(values.size() + chunks.size());
+    const int shown = static_cast<int>(item.values.size() + item.chunks.size());
     if (shown < field->GetValCnt()) {
-      item["values_left_out"] = field->GetValCnt() - shown;
+      item.valuesLeftOut = field->GetValCnt() - shown;
       budget.cut = true;
     }
     items.push_back(std::move(item));
@@ -109,32 +112,35 @@ nlohmann::ordered_json ListItems(const qvx_CUtilSnkChunk *chunk, Budget &budget)
   return items;
 }
 
-void Close(const qvx_CUtilSnkChunk *doc, std::size_t fieldsShown, const Budget &budget, nlohmann::ordered_json &out) {
+// The document's fields not shown, and whether anything was left out; fieldsShown of them were.
+template <class View>
+void Close(const qvx_CUtilSnkChunk *doc, std::size_t fieldsShown, const Budget &budget, View &view) {
   if (static_cast<int>(fieldsShown) < doc->GetFieldCnt())
-    out["fields_left_out"] = doc->GetFieldCnt() - static_cast<int>(fieldsShown);
-  if (budget.cut || static_cast<int>(fieldsShown) < doc->GetFieldCnt()) out["truncated"] = true;
+    view.fieldsLeftOut = doc->GetFieldCnt() - static_cast<int>(fieldsShown);
+  view.truncated = budget.cut || static_cast<int>(fieldsShown) < doc->GetFieldCnt();
 }
 
 }  // namespace
 
-void qvx_EditorTableView(const qvx_CUtilSnkChunk *doc, nlohmann::ordered_json &out) {
+qvx_CEditorTableView qvx_EditorTableView(const qvx_CUtilSnkChunk *doc) {
   Budget budget;
-  nlohmann::ordered_json pairs = nlohmann::ordered_json::array(), tables = nlohmann::ordered_json::array();
+  qvx_CEditorTableView view;
   int i = 0;
   for (; i < doc->GetFieldCnt() && budget.left > 0; ++i) {
     const qvx_CUtilSnkField *field = doc->GetFieldAt(i);
     if (field->GetChunkCnt() == 0)
-      pairs.push_back(Pair(field, budget));
+      view.pairs.push_back(Pair(field, budget));
     else
-      tables.push_back(Table(field, budget));
+      view.tables.push_back(Table(field, budget));
   }
-  out["pairs"] = std::move(pairs);
-  out["tables"] = std::move(tables);
-  Close(doc, static_cast<std::size_t>(i), budget, out);
+  Close(doc, static_cast<std::size_t>(i), budget, view);
+  return view;
 }
 
-void qvx_EditorListView(const qvx_CUtilSnkChunk *doc, nlohmann::ordered_json &out) {
+qvx_CEditorListView qvx_EditorListView(const qvx_CUtilSnkChunk *doc) {
   Budget budget;
-  out["items"] = ListItems(doc, budget);
-  Close(doc, out["items"].size(), budget, out);
+  qvx_CEditorListView view;
+  view.items = ListItems(doc, budget);
+  Close(doc, view.items.size(), budget, view);
+  return view;
 }

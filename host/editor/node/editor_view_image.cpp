@@ -36,7 +36,7 @@ bool JpegSize(std::string_view b, std::uint32_t &width, std::uint32_t &height) {
 
 }  // namespace
 
-void qvx_EditorImageView(std::string_view b, nlohmann::ordered_json &out, std::string &error) {
+void qvx_EditorImageView(std::string_view b, qvx_CEditorImageInfo &out, std::string &error) {
   std::uint32_t width = 0, height = 0;
   const char *format = nullptr;
   if (b.size() >= 24 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && b.compare(12, 4, "IHDR") == 0) {
@@ -60,7 +60,7 @@ void qvx_EditorImageView(std::string_view b, nlohmann::ordered_json &out, std::s
     error = "This is not a picture the editor can show (PNG, JPEG, GIF or BMP), or its header is cut short.";
     return;
   }
-  out["format"] = format;
-  out["width"] = width;
-  out["height"] = height;
+  out.format = format;
+  out.width = width;
+  out.height = height;
 }

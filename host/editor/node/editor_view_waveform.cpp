@@ -35,7 +35,7 @@ double Rounded(double value) { return std::round(value * 1000.0) / 1000.0; }
 
 }  // namespace
 
-void qvx_EditorWaveformView(std::string_view b, nlohmann::ordered_json &out, std::string &error) {
+void qvx_EditorWaveformView(std::string_view b, qvx_CEditorWaveform &out, std::string &error) {
   if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) {
     error = "This is not a WAV file (no RIFF WAVE header).";
     return;
@@ -83,7 +83,8 @@ void qvx_EditorWaveformView(std::string_view b, nlohmann::ordered_json &out, std
   const std::size_t frameBytes = channels * (bits / 8);
   const std::size_t frames = dataLen / frameBytes;
   const std::size_t buckets = std::min<std::size_t>(frames, qvx_EditorWaveformBuckets);
-  nlohmann::ordered_json peaks = nlohmann::ordered_json::array();
+  std::vector<qvx_CEditorWavePeak> peaks;
+  peaks.reserve(buckets);
   const unsigned char *data = reinterpret_cast<const unsigned char *>(b.data()) + dataAt;
   for (std::size_t k = 0; k < buckets; ++k) {
     const std::size_t from = k * frames / buckets, to = (k + 1) * frames / buckets;
@@ -94,12 +95,12 @@ void qvx_EditorWaveformView(std::string_view b, nlohmann::ordered_json &out, std
         low = std::min(low, v);
         high = std::max(high, v);
       }
-    peaks.push_back({Rounded(low), Rounded(high)});
+    peaks.push_back(qvx_CEditorWavePeak{Rounded(low), Rounded(high)});
   }
-  out["sample_rate"] = rate;
-  out["channels"] = channels;
-  out["bits"] = bits;
-  out["frames"] = frames;
-  out["seconds"] = static_cast<double>(frames) / rate;
-  out["peaks"] = std::move(peaks);
+  out.sampleRate = rate;
+  out.channels = channels;
+  out.bits = bits;
+  out.frames = frames;
+  out.seconds = static_cast<double>(frames) / rate;
+  out.peaks = std::move(peaks);
 }

@@ -1,6 +1,6 @@
 #include "editor/splice/editor_splice_name.h"
 
-#include "editor/editor_snk_json.h"
+#include "editor/editor_snk_tree.h"
 #include "quorvex_util/util_silent_msg_eval.h"
 #include "quorvex_util/util_snk_access.h"
 

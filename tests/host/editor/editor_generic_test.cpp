@@ -40,9 +40,41 @@ TEST_F(EditorGeneric, EachIdentMakesANewComponentOfItsInterfaceOnly) {
   EXPECT_EQ(node->RttiCast(&qvx_UtilRttiDesc_qvx_CGuiInterfProp), nullptr);
   EXPECT_NE(prop->RttiCast(&qvx_UtilRttiDesc_qvx_CGuiInterfProp), nullptr);
   EXPECT_EQ(prop->RttiCast(&qvx_UtilRttiDesc_qvx_CGuiInterfNode), nullptr);
-  EXPECT_NE(dynamic_cast<qvx_CEditorGenericNode *>(node.Get()), nullptr);
-  EXPECT_NE(dynamic_cast<qvx_CEditorGenericProp *>(prop.Get()), nullptr);
   EXPECT_TRUE(handler->GetRecords().empty());
+}
+
+// Another supplier's node or property editor: only the interface, none of the host's own.
+class ForeignNode : public qvx_CGuiInterfNode {
+ public:
+  bool Init(const qvx_CUtilStr &, qvx_CGuiInterfEnv *, qvx_CUtilSnkChunk *) override { return true; }
+};
+class ForeignProp : public qvx_CGuiInterfProp {
+ public:
+  bool Init(qvx_CGuiInterfEnv *, qvx_CUtilSnkChunk *) override { return true; }
+};
+
+// The server reaches the host's components from their interfaces through the host's type scheme:
+// the component itself, at the address of its class, for the host's own; null for anyone else's.
+TEST_F(EditorGeneric, TheHostsComponentsAreFoundBehindTheirInterfaces) {
+  const qvx_CUtilPtr<qvx_CGuiInterfNode> node(new qvx_CEditorGenericNode);
+  const qvx_CUtilPtr<qvx_CGuiInterfProp> prop(new qvx_CEditorGenericProp);
+  qvx_CEditorGenericNode *genericNode = qvx_EditorGenericNodeOf(node.Get());
+  qvx_CEditorGenericProp *genericProp = qvx_EditorGenericPropOf(prop.Get());
+  EXPECT_EQ(genericNode, dynamic_cast<qvx_CEditorGenericNode *>(node.Get()));
+  EXPECT_EQ(genericProp, dynamic_cast<qvx_CEditorGenericProp *>(prop.Get()));
+  ASSERT_TRUE(genericNode && genericProp);
+  EXPECT_EQ(prop->RttiCast(&qvx_UtilRttiDesc_qvx_CEditorGenericNode), nullptr);
+  EXPECT_EQ(node->RttiCast(&qvx_UtilRttiDesc_qvx_CEditorGenericProp), nullptr);
+  // Each keeps its interface's name, which reports of a component met in the wrong place give.
+  EXPECT_STREQ(node->RttiTypeName(), "qvx_CGuiInterfNode");
+  EXPECT_STREQ(prop->RttiTypeName(), "qvx_CGuiInterfProp");
+
+  const qvx_CUtilPtr<qvx_CGuiInterfNode> foreignNode(new ForeignNode);
+  const qvx_CUtilPtr<qvx_CGuiInterfProp> foreignProp(new ForeignProp);
+  EXPECT_EQ(qvx_EditorGenericNodeOf(foreignNode.Get()), nullptr);
+  EXPECT_EQ(qvx_EditorGenericPropOf(foreignProp.Get()), nullptr);
+  EXPECT_EQ(qvx_EditorGenericNodeOf(nullptr), nullptr);
+  EXPECT_EQ(qvx_EditorGenericPropOf(nullptr), nullptr);
 }
 
 TEST_F(EditorGeneric, WrongVersionIsReportedBeforeTheIdentIsLookedAt) {

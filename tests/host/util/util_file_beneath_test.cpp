@@ -273,6 +273,35 @@ TEST_P(BeneathTest, AFolderSwappedForALinkOutMidwayTakesNothingOutside) {
   EXPECT_EQ(Reports(), "");
 }
 
+// A folder moved while a save writes (the user renames it): the save stays in the folder it
+// reached, so a failed one removes its temporary file there, and the move after it is synced.
+TEST_P(BeneathTest, AFolderMovedMidSaveKeepsNoTemporaryFileAndItsMoveIsSynced) {
+  ASSERT_TRUE(qvx_test::WriteFile(Root("a/doc.snk"), "old"));
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "the sync fails" : "no fault");
+    std::string atSync;
+    {
+      const HookAt hook(qvx_UtilFileFaultWrite, [&] {
+        fs::rename(fs::u8path(Root("a")), fs::u8path(Root("moved")));
+        qvx_CUtilFileFaults faults;
+        faults.failSync = fails;
+        faults.hookContext = &atSync;
+        faults.hook = [](qvx_EUtilFileFaultPoint point, void *context) {
+          if (point == qvx_UtilFileFaultSyncFolder) *static_cast<std::string *>(context) = "synced";
+        };
+        qvx_UtilFileSetFaults(faults);
+      });
+      EXPECT_EQ(Save("a/doc.snk", "new"), !fails) << Reports();
+      EXPECT_TRUE(hook.Done());
+    }
+    EXPECT_EQ(TakeIdents(), fails ? "util/stream/util_file.cannot_sync" : "");
+    EXPECT_EQ(atSync, fails ? "" : "synced");
+    EXPECT_EQ(qvx_test::ListNames(Root("moved")), "b doc.snk f.txt");
+    EXPECT_EQ(qvx_test::ReadFile(Root("moved/doc.snk")), fails ? "old" : "new");
+    fs::rename(fs::u8path(Root("moved")), fs::u8path(Root("a")));
+  }
+}
+
 TEST_P(BeneathTest, AFileSwappedForALinkIsNotFollowedOut) {
   ASSERT_TRUE(qvx_test::WriteFile(Root("a/s.txt"), "in s"));
   const auto swap = [this] {

@@ -61,6 +61,23 @@ TEST_F(ReadCacheTest, LaterReadsOfOneDetectionAreServedFromTheFirst) {
   EXPECT_NE(ReadDoc(path).Get(), ReadDoc(path).Get());
 }
 
+// A save reads its file under the file's lock first; the detection after it shares that read,
+// and the lock stays the save's alone.
+TEST_F(ReadCacheTest, AReadThatTakesTheLockServesThePlainReadsAfterIt) {
+  const std::string path = m_dir.Path("brick.mat");
+  ASSERT_TRUE(qvx_test::WriteFile(path, "name = \"brick\"\n"));
+  const qvx_CUtilFileReadCache cache;
+  const qvx_CUtilPtr<qvx_CUtilCachedFile> locked = OpenCached(path, qvx_UtilFileRead | qvx_UtilFileLock);
+  int size = 0;
+  ASSERT_NE(locked->GetMemContent(&size), nullptr);
+  ASSERT_NE(locked->GetLock(), nullptr);
+  EXPECT_EQ(StrOf(ReadDoc(path), "name"), "brick");
+  EXPECT_EQ(cache.GetServedFileCnt(), 1);
+  // A second save's read is refused while the first holds the lock, cache or none.
+  EXPECT_TRUE(OpenCached(path, qvx_UtilFileRead | qvx_UtilFileLock)->IsFailed());
+  EXPECT_TRUE(Has(Reports(), "util/stream/util_file.locked")) << Reports();
+}
+
 // Where another program acts between two reads: at the second read's open.
 struct Change {
   const char *what;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -339,6 +341,126 @@ TEST_F(SaveTest, TheNewFileKeepsTheOldOnesModeWhateverTheUmask) {
     EXPECT_EQ(Octal(info.st_mode & 07777), Octal(c.after));
   }
   EXPECT_EQ(Reports(), "");
+}
+#endif
+
+// After the move the folder is synced, so that the new name survives a crash of the machine:
+// the sync comes once the target holds the new content and no temporary file is left, and a
+// failure there is told as what it is (the content is in place; a crash may undo it).
+TEST_F(SaveTest, TheFolderIsSyncedAfterTheMoveAndAFailureThereIsTold) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the folder's sync fails" : "the folder is synced");
+    m_handler->Clear();
+    qvx_test::TempDir dir;
+    const std::string path = dir.Path("doc.snk");
+    ASSERT_TRUE(qvx_test::WriteFile(path, kOld));
+    std::string atSync, namesAtSync;
+    bool saved;
+    {
+      const HookAt hook(qvx_UtilFileFaultSyncFolder, [&] {
+        atSync = qvx_test::ReadFile(path);
+        namesAtSync = dir.ListNames();
+        qvx_CUtilFileFaults faults;
+        faults.failSyncFolder = fails;
+        qvx_UtilFileSetFaults(faults);
+      });
+      saved = Save(path, "new");
+      EXPECT_TRUE(hook.Done());
+    }
+    EXPECT_EQ(atSync, "new");
+    EXPECT_EQ(namesAtSync, "doc.snk");
+    EXPECT_EQ(saved, !fails) << Reports();
+    EXPECT_EQ(Idents(), fails ? "util/stream/util_file.cannot_sync_folder" : "");
+    if (fails) {
+      EXPECT_NE(Reports().find("holds its new content, but its folder could not be written through to the disk "
+                               "(" QVX_UTIL_FILE_FAULT_REASON "); after a crash of the machine"),
+                std::string::npos)
+          << Reports();
+    }
+    EXPECT_EQ(qvx_test::ReadFile(path), "new");
+    EXPECT_EQ(dir.ListNames(), "doc.snk");
+  }
+}
+
+#if !defined(_WIN32)
+// The save works in its target's folder as it opened it, so a folder moved meanwhile (the user
+// renames it while a large save writes) takes the save along: a failed one leaves no temporary
+// file in the moved folder, and one that goes on replaces the file where it now is. (Windows
+// saves by path.)
+TEST_F(SaveTest, AFolderMovedDuringTheSaveKeepsNoTemporaryFile) {
+  qvx_CUtilFileFaults failSync, failRename;
+  failSync.failSync = true;
+  failRename.failRename = true;
+  const struct {
+    const char *name;
+    qvx_EUtilFileFaultPoint movedAt;
+    qvx_CUtilFileFaults then;
+    const char *idents;
+    const char *after;  // the file in the moved folder
+  } cases[] = {
+      {"moved while writing, the sync fails", qvx_UtilFileFaultWrite, failSync, "util/stream/util_file.cannot_sync",
+       kOld},
+      {"moved before the move, which fails", qvx_UtilFileFaultRename, failRename,
+       "util/stream/util_file.cannot_commit", kOld},
+      {"moved before the move, no fault", qvx_UtilFileFaultRename, qvx_CUtilFileFaults(), "", "new"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    m_handler->Clear();
+    qvx_test::TempDir dir;
+    ASSERT_TRUE(fs::create_directory(fs::u8path(dir.Path("levels"))));
+    const std::string path = dir.Path("levels/doc.snk");
+    ASSERT_TRUE(qvx_test::WriteFile(path, kOld));
+    {
+      const HookAt hook(c.movedAt, [&] {
+        fs::rename(fs::u8path(dir.Path("levels")), fs::u8path(dir.Path("moved")));
+        qvx_UtilFileSetFaults(c.then);
+      });
+      EXPECT_EQ(Save(path, std::string(200000, 'n').replace(0, 3, "new"), true, 65536), !*c.idents) << Reports();
+      EXPECT_TRUE(hook.Done());
+    }
+    EXPECT_EQ(Idents(), c.idents) << Reports();
+    EXPECT_EQ(dir.ListNames(), "moved");
+    EXPECT_EQ(qvx_test::ListNames(dir.Path("moved")), "doc.snk");
+    EXPECT_EQ(qvx_test::ReadFile(dir.Path("moved/doc.snk")).substr(0, std::strlen(c.after)), c.after);
+  }
+}
+
+// An extended attribute that the new file cannot be given (a trusted.* one, for a user who is
+// not root: the system says "not permitted") refuses the save, naming the attribute and what
+// lifts the refusal; --drop-metadata's override saves without it, with a note.
+TEST_F(SaveTest, AnExtendedAttributeThatCannotBeCopiedRefusesTheSaveUnlessDropped) {
+  for (const bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "dropped" : "refused");
+    m_handler->Clear();
+    qvx_test::TempDir dir;
+    const std::string path = dir.Path("doc.snk");
+    ASSERT_TRUE(qvx_test::WriteFile(path, kOld));
+    if (setxattr(path.c_str(), "user.qvx_test", "kept", 4, 0) != 0)
+      GTEST_SKIP() << "this file system takes no user extended attributes";
+    qvx_CUtilSaveRules rules;
+    rules.overrides.dropMetadata = drop;
+    rules.overrides.dropMetadataHint = "Give --drop-metadata.";
+    qvx_CUtilFileFaults faults;
+    faults.failXattr = true;
+    bool saved;
+    {
+      const qvx_CUtilFileFaultScope scope(faults);
+      saved = SaveWith(path, rules, "new");
+    }
+    EXPECT_EQ(saved, drop) << Reports();
+    EXPECT_EQ(Idents(), drop ? "util/stream/util_file.metadata_dropped" : "util/stream/util_file.metadata_lost");
+    const std::string says = drop ? "does not keep the old file's extended attribute \"user.qvx_test\" (" +
+                                        std::string(std::strerror(EPERM)) + ")"
+                                  : "Cannot keep the extended attribute \"user.qvx_test\" of \"" + path +
+                                        "\" in its new content (" + std::strerror(EPERM) +
+                                        "); nothing was written. Give --drop-metadata.";
+    EXPECT_NE(Reports().find(says), std::string::npos) << Reports();
+    EXPECT_EQ(qvx_test::ReadFile(path), drop ? "new" : kOld);
+    EXPECT_EQ(dir.ListNames(), "doc.snk");
+    char value[16] = {};
+    EXPECT_EQ(getxattr(path.c_str(), "user.qvx_test", value, sizeof value), drop ? -1 : 4);
+  }
 }
 #endif
 

@@ -204,6 +204,74 @@ TEST(QvxIlkProject, ADotDotAfterALinkGoesWhereTheSystemTakesItForEveryCommand) {
   }
   EXPECT_FALSE(qvx_test::FileExists(dir.Path("new.mesh")));
 }
+
+// A path under the root that leads out of it through a link (a folder on its way, or the file
+// itself) may be read, as a link typed on the command line is followed, but no command writes
+// through it: new (with --parents too), name and cat -o are refused, and nothing outside changes.
+// cat -o to a path typed outside the root still goes there.
+TEST(QvxIlkProject, NoCommandWritesThroughALinkThatLeadsOutOfTheRoot) {
+  qvx_test::TempDir dir;
+  const std::string project = dir.Path("proj");
+  CopyExample(project);
+  const std::string outside = dir.Path("outside");
+  Copy(kExample + "/assets/levels/lvl_castle.level", outside + "/levels/lvl_o.level");
+  const std::string old = qvx_test::ReadFile(outside + "/levels/lvl_o.level");
+  fs::create_directory_symlink(fs::u8path(outside), fs::u8path(project + "/assets/outlink"));
+  fs::create_symlink(fs::u8path("../../../outside/levels/lvl_o.level"),
+                     fs::u8path(project + "/assets/levels/lvl_linked.level"));
+  const char *const leadsOut = "leads out of the project root";
+  const struct {
+    std::vector<std::string> args;
+    const char *says;
+  } refused[] = {
+      {{"new", "level", "assets/outlink/levels/lvl_new.level"}, leadsOut},
+      {{"new", "level", "assets/outlink/levels/lvl_o.level", "--force"}, leadsOut},
+      {{"new", "level", "assets/outlink/levels/lvl_p.level", "--parents"}, leadsOut},
+      {{"new", "level", "assets/outlink/fresh/lvl_f.level", "--parents"},
+       "--parents makes folders inside the project root "},
+      {{"name", "assets/outlink/levels/lvl_o.level", "lvl_renamed"}, leadsOut},
+      {{"name", "assets/levels/lvl_linked.level", "lvl_renamed"}, leadsOut},
+      {{"cat", "assets/levels/lvl_castle.level", "-o", "assets/outlink/levels/lvl_c.level"}, leadsOut},
+      {{"cat", "assets/levels/lvl_castle.level", "-o", "assets/outlink/levels/lvl_o.level", "--force"}, leadsOut},
+      {{"cat", "assets/levels/lvl_castle.level", "-o", "assets/levels/lvl_linked.level", "--force"}, leadsOut},
+  };
+  for (const auto &c : refused) {
+    std::string line;
+    for (const std::string &arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    const IlkResult result = RunIlk(c.args, project);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(Has(result.err, c.says)) << result.err;
+    // Told at the file as the user typed it.
+    EXPECT_TRUE(Has(result.err, "assets/")) << result.err;
+    EXPECT_EQ(qvx_test::ListNames(outside), "levels");
+    EXPECT_EQ(qvx_test::ListNames(outside + "/levels"), "lvl_o.level");
+    EXPECT_EQ(qvx_test::ReadFile(outside + "/levels/lvl_o.level"), old);
+  }
+  EXPECT_TRUE(Has(RunIlk(refused[0].args, project).err,
+                  "error: \"assets/outlink/levels/lvl_new.level\" leads out of the project root "))
+      << "the file layer's refusal, at the path as typed";
+  // No scratch or temporary file was left where the refusals began.
+  EXPECT_EQ(qvx_test::ListNames(project + "/assets/levels"),
+            "backup lvl_castle.level lvl_forest.level lvl_linked.level test_map.level");
+
+  // Reading through the links stays as it was.
+  EXPECT_EQ(RunIlk({"name", "assets/outlink/levels/lvl_o.level"}, project).out, "lvl_castle\n");
+  EXPECT_EQ(RunIlk({"name", "assets/levels/lvl_linked.level"}, project).out, "lvl_castle\n");
+  EXPECT_EQ(KindsOf(RunIlk({"detect", "assets/outlink/levels/lvl_o.level"}, project).out)
+                ["assets/outlink/levels/lvl_o.level"],
+            "Level");
+  // What the user types outside the root is where the program writes.
+  const IlkResult typedOutside = RunIlk({"cat", "assets/levels/lvl_castle.level", "-o", "../outside/copy.level"}, project);
+  EXPECT_EQ(typedOutside.status, 0) << typedOutside.err;
+  EXPECT_EQ(qvx_test::ReadFile(outside + "/copy.level"), RunIlk({"cat", "assets/levels/lvl_castle.level"}, project).out);
+  // And inside the root, cat -o and name write as before.
+  const IlkResult inside = RunIlk({"cat", "assets/levels/lvl_castle.level", "-o", "assets/levels/lvl_copy.level"}, project);
+  EXPECT_EQ(inside.status, 0) << inside.err;
+  const IlkResult renamed = RunIlk({"name", "assets/levels/lvl_copy.level", "lvl_copied"}, project);
+  EXPECT_EQ(renamed.status, 0) << renamed.err;
+  EXPECT_EQ(RunIlk({"name", "assets/levels/lvl_copy.level"}, project).out, "lvl_copied\n");
+}
 #endif
 
 }  // namespace

@@ -1127,6 +1127,66 @@ class Live(unittest.TestCase):
         self.check_live({"QVX_ILK_SERVE_POLL": "1"})
 
 
+class Tracked(unittest.TestCase):
+    """A git work tree that ignores its build folder but tracks one file in it: the view lists
+    that file alone there and counts it, and a file forced into the index while the page is open
+    comes into the view, with inotify and with the comparison of walks."""
+
+    def git(self, root, *args):
+        subprocess.run(["git", "-C", root, "-c", "user.name=t", "-c", "user.email=t@t"] + list(args), check=True,
+                       env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="qvx-home-")
+        self.addCleanup(shutil.rmtree, self.home)
+        self.env = dict(os.environ, HOME=self.home, GIT_CONFIG_NOSYSTEM="1")
+        self.env.pop("XDG_CONFIG_HOME", None)
+
+    def prepare(self, root):
+        with open(os.path.join(root, ".gitignore"), "w") as f:
+            f.write("build/\n")
+        os.makedirs(os.path.join(root, "build/out"))
+        for name in ["build/out/tracked.mesh", "build/out/other.mesh", "build/late.mesh"]:
+            shutil.copy(os.path.join(root, "assets/meshes/barrel.mesh"), os.path.join(root, name))
+        self.git(root, "init", "-q")
+        self.git(root, "add", "-f", "build/out/tracked.mesh")
+
+    def check(self, env):
+        with ServedProject(QVX_ILK, EXAMPLE, prepare=self.prepare, extra_env=dict(env, HOME=self.home)) as project:
+            client = Client(project)
+
+            def listed(folder):
+                status, _, text = client.get("/api/folder?path=" + folder)
+                self.assertEqual(status, 200, text)
+                answer = json.loads(text)
+                return [f["name"] for f in answer["folders"]], [f["name"] for f in answer["files"]]
+
+            def meshes():
+                project_json = wait_for(lambda: (lambda p: p if p["scan"]["done"] else None)(
+                    json.loads(client.get("/api/project")[2])))
+                return [kind["count"] for kind in project_json["kinds"] if kind["name"] == "mesh"][0]
+
+            self.assertIn("build", listed("")[0])
+            self.assertEqual(listed("build"), (["out"], []))
+            self.assertEqual(listed("build/out"), ([], ["tracked.mesh"]))
+            self.assertEqual(meshes(), 4)
+            self.assertEqual(client.get("/api/item?path=build/out/other.mesh")[0], 404)
+
+            seq = json.loads(client.get("/api/project")[2])["seq"]
+            self.git(project.root, "add", "-f", "build/late.mesh")
+            seq, seen = client.changes_until(
+                seq, lambda seen: any(c.get("path") == ".git/index" and c.get("what") == "rules" for c in seen))
+            self.assertIn({"path": ".git/index", "what": "rules"}, seen)
+            self.assertEqual(listed("build"), (["out"], ["late.mesh"]))
+            self.assertEqual(meshes(), 5)
+
+    def test_with_inotify(self):
+        self.check({})
+
+    def test_with_the_comparison_of_walks(self):
+        self.check({"QVX_ILK_SERVE_POLL": "1"})
+
+
 class Swapper(threading.Thread):
     """Swaps the entries at two paths in one step (renameat2 with RENAME_EXCHANGE), again and again
     until stopped, and leaves them as they were; a hostile program's loop beside the requests."""

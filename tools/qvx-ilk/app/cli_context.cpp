@@ -7,17 +7,7 @@
 
 void qvx_CliReport(qvx_CCliContext &ctx, int severity, const char *ident, const char *text, const std::string &where,
                    const std::string &fill1, const std::string &fill2) {
-  qvx_CUtilMsg msg(ident, text);
-  msg.AddInfo(qvx_CliStrOf(where));
-  msg.AddInfo(qvx_CliStrOf(fill1));
-  msg.AddInfo(qvx_CliStrOf(fill2));
-  qvx_CUtilMsgHandler::ReportTo(ctx.handler, severity, msg);
-}
-
-std::string qvx_CliAbsPath(const std::string &path) {
-  std::error_code error;
-  const std::filesystem::path abs = std::filesystem::absolute(std::filesystem::u8path(path), error);
-  return error ? path : abs.generic_u8string();
+  qvx_CliReportTo(ctx.handler, severity, ident, text, where, fill1, fill2);
 }
 
 bool qvx_CliExists(const std::string &path) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli_msg_handler.h"
+#include "cli_report.h"
 #include "editor/editor_session.h"
 #include "project/cli_project.h"
 #include "quorvex_util/util_str.h"
@@ -46,10 +47,6 @@ void qvx_CliReport(qvx_CCliContext &ctx, int severity, const char *ident, const 
 
 // The number of errors reported so far, for a command to tell whether a step of its failed.
 inline int qvx_CliErrorCnt(const qvx_CCliContext &ctx) { return ctx.handler->GetCnt(qvx_UtilMsgSevError); }
-
-// path made absolute against the working folder, with '/' between steps: how the program opens
-// and writes files of its own, which the project root must not redirect.
-std::string qvx_CliAbsPath(const std::string &path);
 
 // The path from the project root of a path that the user wrote, for the module; reports an
 // error that names the root, and answers false, when the path lies outside it.

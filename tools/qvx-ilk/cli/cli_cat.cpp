@@ -3,18 +3,22 @@
 // is made, straight to the output or to OUT's save, so that the document's bytes, its tree and
 // the output are never all in memory at once. An existing OUT is refused unless forced; OUT is
 // saved through the host's safe save (the process's overrides apply, and an OUT that is FILE
-// itself must still be the file that was read).
+// itself must still be the file that was read); an OUT under the project root is saved beneath
+// it, so that a link on its way that leads out of the root is refused.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "cli_commands.h"
+#include "cli_save_options.h"
 #include "doc/cli_doc.h"
 #include "output/cli_out.h"
+#include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
 
@@ -40,10 +44,8 @@ class StdoutStream : public qvx_CUtilStream {
  private:
   bool Fail(int err) {
     SetFailed();
-    qvx_CUtilMsg msg("tools/qvx-ilk/cli_cat.cannot_write_output", "Cannot write this document to the output: [1].");
-    msg.AddInfo(qvx_CliStrOf(m_source));
-    msg.AddInfo(std::strerror(err));
-    qvx_CUtilMsgHandler::ReportTo(GetMsgHandler(), qvx_UtilMsgSevError, msg);
+    qvx_CliReportTo(GetMsgHandler(), qvx_UtilMsgSevError, "tools/qvx-ilk/cli_cat.cannot_write_output",
+                    "Cannot write this document to the output: [1].", m_source, std::strerror(err));
     // Told here, at the document; the end of the run need not tell it again.
     qvx_CliOutputFailureTold();
     return false;
@@ -92,7 +94,14 @@ int RunCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
   qvx_CUtilSaveRules rules;
   rules.replaceExisting = args.force;
   if (IsSameFile(args.file, args.out)) rules.expected = doc.ident;
-  const std::string out = qvx_CliAbsPath(args.out);
+  // An OUT under the project root is written by its path from the root, beneath it, so that a
+  // folder on its way that leads out through a link is refused; one typed outside the root goes
+  // where it leads.
+  std::string outRel;
+  const bool inRoot = ctx.project->RelOf(args.out, outRel) && !outRel.empty();
+  const std::string out = inRoot ? outRel : qvx_CliAbsTyped(args.out);
+  std::optional<qvx_CUtilFileBeneathScope> beneath;
+  if (inRoot) beneath.emplace();
   const qvx_CCliPathAlias alias(ctx.handler, out, args.out);
   return qvx_CliWriteDoc(ctx, out, rules, doc.chunk.Get(), format, args.file) ? qvx_CliExitOk : qvx_CliExitFailed;
 }
@@ -101,4 +110,18 @@ int RunCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
 
 int qvx_CliCat(qvx_CCliContext &ctx, const qvx_CCliCatArgs &args) {
   return qvx_CliGuardMemory(ctx, args.file, [&] { return RunCat(ctx, args); });
+}
+
+CLI::App *qvx_CliAddCat(CLI::App &app, qvx_CCliCatArgs &args) {
+  CLI::App *cat = app.add_subcommand("cat", "Print a snk document as text, or convert it");
+  cat->add_option("file", args.file, "The document")->required();
+  cat->add_option("--to", args.to, "The format to write")->check(CLI::IsMember({"text", "binary"}))
+      ->capture_default_str();
+  cat->add_option("-o,--output", args.out, "Write to this file instead of the output");
+  cat->add_flag("--force", args.force, "Replace an existing output file");
+  qvx_CliAddSaveOverrides(cat, args.save, false);
+  cat->callback([&args] {
+    qvx_CliUseSaveOverrides(args.save);
+  });
+  return cat;
 }

@@ -114,3 +114,11 @@ int qvx_CliCheck(qvx_CCliContext &ctx, bool loaded, const qvx_CCliCheckArgs &arg
                  warnings, warnings == 1 ? "" : "s");
   return errors > 0 || (args.strict && warnings > 0) ? qvx_CliExitFailed : qvx_CliExitOk;
 }
+
+CLI::App *qvx_CliAddCheck(CLI::App &app, qvx_CCliCheckArgs &args) {
+  CLI::App *check = app.add_subcommand(
+      "check", "Load the configuration, print every report, what shadows a kind and kinds that share a name; "
+               "exit 1 on an error");
+  check->add_flag("--strict", args.strict, "Exit 1 on a warning too");
+  return check;
+}

@@ -229,3 +229,30 @@ int qvx_CliDetect(qvx_CCliContext &ctx, const qvx_CCliDetectArgs &args) {
   if (args.failUnclaimed && tally.GetClaimedCnt() < tally.GetFileCnt()) return qvx_CliExitFailed;
   return qvx_CliExitOk;
 }
+
+CLI::App *qvx_CliAddDetect(CLI::App &app, qvx_CCliDetectArgs &args) {
+  CLI::App *detect = app.add_subcommand(
+      "detect", "Print the kind of every file under the paths: path, tab, kind ('-' for none); a summary goes to "
+                "the error stream");
+  detect->add_option("paths", args.paths, "Files and folders (folders are walked in sorted order)");
+  detect->add_flag("--all", args.all, "Every kind that claims each file; '*' marks the one that wins");
+  detect->add_flag("--hidden", args.walk.hidden, "Walk hidden files and folders too");
+  detect->add_flag("--no-ignore", args.walk.noIgnore, "Do not honour .gitignore and .ignore files");
+  detect->add_option("--exclude", args.walk.excludes,
+                     "Skip what this glob takes (gitignore syntax, from the project root; repeatable)")
+      ->allow_extra_args(false)
+      ->type_name("GLOB");
+  detect->add_flag("--follow", args.walk.follow, "Follow symbolic links to folders (loops are reported)");
+  detect->add_option("--files-from", args.filesFrom,
+                     "Also the paths in FILE ('-': the standard input), one a line")
+      ->type_name("FILE");
+  detect->add_flag("-0,--null", args.nul,
+                   "Paths in the --files-from list end with a zero byte, and so do the output's fields");
+  detect->add_flag("--fail-unclaimed", args.failUnclaimed, "Exit 1 when a file is unclaimed");
+  detect->add_option("-j,--jobs", args.jobs,
+                     "Files decided at once, each job on a thread with a session of its own (default: one a core; "
+                     "1: on the program's own thread); the output is the same at every number")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("N");
+  return detect;
+}

@@ -70,3 +70,10 @@ int qvx_CliList(qvx_CCliContext &ctx) {
   for (const Row &row : rows) print(row, YesNo(row.newFile), YesNo(row.newChunk));
   return qvx_CliExitOk;
 }
+
+CLI::App *qvx_CliAddList(CLI::App &app) {
+  CLI::App *list = app.add_subcommand(
+      "list", "List every kind: machine name, description, icon, default new name, whether it creates new files "
+              "and chunks");
+  return list;
+}

@@ -13,68 +13,42 @@
 // chunk, and the fields it makes there are the path), and is confirmed in the document after
 // the name is set; a text document whose name cannot be placed so is refused, never rewritten
 // whole. A binary document is written whole. The document is read under the file's lock and
-// saved through the host's safe save (save/cli_save.h), streamed from the bytes read.
+// saved through the host's safe save (save/cli_save.h), streamed from the bytes read, beneath
+// the project root: a document reached through a link that leads out of the root is read, but
+// not written.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli_commands.h"
+#include "cli_save_options.h"
 #include "doc/cli_doc.h"
-#include "editor/splice/editor_splice_name.h"
+#include "doc/cli_rename.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
+#include "quorvex_util/util_file_beneath.h"
+#include "quorvex_util/util_file_read_cache.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_silent_msg_eval.h"
-#include "quorvex_util/util_snk_access.h"
 #include "quorvex_util/util_snk_work.h"
 #include "save/cli_save.h"
 #include "save/cli_save_overrides.h"
 
 namespace {
 
-// "2 ints and a chunk", "no value".
-std::string DescribeVals(const qvx_CUtilSnkField *field) {
-  const struct {
-    int cnt;
-    const char *one;
-    const char *many;
-  } kinds[] = {{field->GetIntCnt(), "an int", "ints"},
-               {field->GetFloatCnt(), "a float", "floats"},
-               {field->GetStrCnt(), "a string", "strings"},
-               {field->GetChunkCnt(), "a chunk", "chunks"}};
-  std::vector<std::string> parts;
-  for (const auto &kind : kinds)
-    if (kind.cnt == 1)
-      parts.push_back(kind.one);
-    else if (kind.cnt > 1)
-      parts.push_back(std::to_string(kind.cnt) + " " + kind.many);
-  if (parts.empty()) return "no value";
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-  return text;
-}
-
-// openPath: the file as the program opens and saves it (absolute: the project root does not
-// redirect it); reports and output name it as the user wrote it.
+// rel: the file as the program saves it, beneath the project root, where a folder on the way
+// that leads out of it through a link is refused; reports and output name it as the user wrote
+// it.
 int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIlk *kind, qvx_CCliDoc &doc,
-            const std::string &openPath) {
+            const std::string &rel) {
   const std::string &file = args.file;
-  qvx_CEditorNameSplice splice(kind, doc.chunk.Get());
-  const qvx_CUtilSnkField *nameField = splice.GetField();
-
-  // What reading the name says decides: a name that does not read as one string is not
-  // replaced unasked.
-  bool readsAsStr = true;
-  std::string oldName;
-  {
-    const qvx_CUtilSilentMsgEval quiet(nullptr);
-    oldName = qvx_CliStdOf(kind->GetChunkName(doc.chunk.Get()));
-    readsAsStr = !quiet.WasError();
-  }
-  std::string replaced;
-  if (!readsAsStr) {
-    if (!args.save.replaceValue) {
+  qvx_CCliRename rename(kind, doc);
+  switch (rename.Set(*ctx.handler, file, args.newName, args.save.replaceValue, args.force)) {
+    case qvx_ECliRename::Ready: break;
+    case qvx_ECliRename::Same:
+      std::printf("%s: the name is \"%s\" already; nothing written\n", file.c_str(), args.newName.c_str());
+      return qvx_CliExitOk;
+    case qvx_ECliRename::NotAString:
       // The same read again, heard this time: its error locates the field.
       kind->GetChunkName(doc.chunk.Get());
       qvx_CliReport(ctx, qvx_UtilMsgSevNote, "tools/qvx-ilk/cli_name.not_a_string",
@@ -82,57 +56,46 @@ int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIl
                     "was written. [1]",
                     file, qvx_CliReplaceValueHint);
       return qvx_CliExitFailed;
-    }
-    replaced = nameField ? DescribeVals(nameField) : std::string("what was there");
-  } else if (oldName == args.newName && (nameField || !args.newName.empty())) {
-    std::printf("%s: the name is \"%s\" already; nothing written\n", file.c_str(), args.newName.c_str());
-    return qvx_CliExitOk;
-  }
-
-  int size = 0;
-  const char *bytes = doc.GetBytes(&size);
-  const qvx_CEditorSnkText text(bytes, static_cast<std::size_t>(size));
-  const bool isText = doc.format == qvx_UtilSnkFormatText;
-  if (isText && !splice.Plan(ctx.handler, qvx_CliStrOf(file), text, args.newName)) return qvx_CliExitFailed;
-
-  const bool wasRecognised = !kind->DetectByChunk(doc.chunk.Get()).IsNull();
-  const int errorsBefore = qvx_CliErrorCnt(ctx);
-  kind->SetChunkName(doc.chunk.Get(), qvx_CliStrOf(args.newName));
-  if (qvx_CliErrorCnt(ctx) != errorsBefore) return qvx_CliExitFailed;
-  if (isText && !splice.IsPlaced(doc.chunk.Get())) {
-    qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_name.cannot_place",
-                  "Kind \"[1]\" keeps the name where this text cannot be edited in place; rather than rewrite the "
-                  "whole document (and lose its comments and layout), nothing was written.",
-                  file, qvx_CliStdOf(kind->GetDesc()));
-    return qvx_CliExitFailed;
-  }
-  if (wasRecognised && kind->DetectByChunk(doc.chunk.Get()).IsNull() && !args.force) {
-    qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_name.no_longer_recognised",
-                  "Named \"[1]\", the document would no longer be recognised as a \"[2]\" (a condition of that kind "
-                  "tests its name); nothing was written. Give --force to set the name anyway.",
-                  file, args.newName, qvx_CliStdOf(kind->GetDesc()));
-    return qvx_CliExitFailed;
+    case qvx_ECliRename::NotPlanned:
+    case qvx_ECliRename::NotSet: return qvx_CliExitFailed;
+    case qvx_ECliRename::NotPlaced:
+      qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_name.cannot_place",
+                    "Kind \"[1]\" keeps the name where this text cannot be edited in place; rather than rewrite the "
+                    "whole document (and lose its comments and layout), nothing was written.",
+                    file, qvx_CliStdOf(kind->GetDesc()));
+      return qvx_CliExitFailed;
+    case qvx_ECliRename::NoLongerRecognised:
+      qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_name.no_longer_recognised",
+                    "Named \"[1]\", the document would no longer be recognised as a \"[2]\" (a condition of that kind "
+                    "tests its name); nothing was written. Give --force to set the name anyway.",
+                    file, args.newName, qvx_CliStdOf(kind->GetDesc()));
+      return qvx_CliExitFailed;
   }
 
   const qvx_CUtilSaveRules rules = qvx_CliRulesOf(doc);
+  const qvx_CUtilFileBeneathScope beneath;
+  const qvx_CCliPathAlias alias(ctx.handler, rel, file);
   bool saved;
-  if (isText) {
-    const qvx_CEditorTextEdit &edit = splice.GetEdit();
-    saved = qvx_CliSave(ctx, openPath, rules, [&](qvx_CUtilStream &out) {
+  if (rename.IsText()) {
+    int size = 0;
+    const char *bytes = doc.GetBytes(&size);
+    const qvx_CEditorTextEdit &edit = rename.GetSplice().GetEdit();
+    saved = qvx_CliSave(ctx, rel, rules, [&](qvx_CUtilStream &out) {
       out.Write(bytes, static_cast<int>(edit.start));
       out.Write(edit.text.data(), static_cast<int>(edit.text.size()));
-      out.Write(bytes + edit.end, static_cast<int>(text.GetSize() - edit.end));
+      out.Write(bytes + edit.end, size - static_cast<int>(edit.end));
     }) == qvx_ECliSaved::Saved;
   } else {
     // The tree holds everything; its bytes are not needed for the rewrite.
     doc.DropBytes();
-    saved = qvx_CliWriteDoc(ctx, openPath, rules, doc.chunk.Get(), doc.format, file);
+    saved = qvx_CliWriteDoc(ctx, rel, rules, doc.chunk.Get(), doc.format, file);
   }
   if (!saved) return qvx_CliExitFailed;
-  if (replaced.empty())
+  if (rename.GetReplaced().empty())
     std::printf("%s: name set to \"%s\"\n", file.c_str(), args.newName.c_str());
   else
-    std::printf("%s: name set to \"%s\", replacing %s\n", file.c_str(), args.newName.c_str(), replaced.c_str());
+    std::printf("%s: name set to \"%s\", replacing %s\n", file.c_str(), args.newName.c_str(),
+                rename.GetReplaced().c_str());
   return qvx_CliExitOk;
 }
 
@@ -143,6 +106,13 @@ int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
   const std::string openPath = ctx.project->AbsOf(rel);
   // The program's reports about the file name it as the user did.
   const qvx_CCliPathAlias alias(ctx.handler, openPath, args.file);
+  // The document is read once: its own read comes first (under the lock, when its name is to
+  // be set), and the kinds that examine the file are served from it. What the read reports is
+  // held until a kind is known to claim the file; without one, the file is not the name's.
+  const qvx_CUtilFileReadCache cache;
+  const qvx_CUtilPtr<qvx_CEditorMsgHandler> held(new qvx_CEditorMsgHandler(nullptr));
+  qvx_CCliDoc doc;
+  const bool read = qvx_CliReadDoc(held.Get(), openPath, doc, args.setName);
   qvx_CUtilPtr<qvx_CGuiInterfIlk> kind;
   qvx_CUtilMsg unread;
   bool wasUnread = false;
@@ -177,14 +147,15 @@ int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
                   "Documents of kind \"[1]\" have no name.", args.file, qvx_CliStdOf(kind->GetDesc()));
     return qvx_CliExitFailed;
   }
-  qvx_CCliDoc doc;
-  if (!qvx_CliReadDoc(ctx.handler, openPath, doc, args.setName)) {
+  for (const qvx_CEditorMsgHandler::Record &record : held->GetRecords())
+    qvx_CUtilMsgHandler::ReportTo(ctx.handler, record.severity, record.msg);
+  if (!read) {
     if (doc.ident.known)
       qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_name.not_read",
                     "The document does not read without errors, so its name is left alone.", args.file);
     return qvx_CliExitFailed;
   }
-  if (args.setName) return SetName(ctx, args, kind.Get(), doc, openPath);
+  if (args.setName) return SetName(ctx, args, kind.Get(), doc, rel);
 
   const int errorsBefore = qvx_CliErrorCnt(ctx);
   const std::string name = qvx_CliStdOf(kind->GetChunkName(doc.chunk.Get()));
@@ -197,4 +168,17 @@ int RunName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
 
 int qvx_CliName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args) {
   return qvx_CliGuardMemory(ctx, args.file, [&] { return RunName(ctx, args); });
+}
+
+CLI::App *qvx_CliAddName(CLI::App &app, qvx_CCliNameArgs &args) {
+  CLI::App *name = app.add_subcommand("name", "Print a document's name, or set it and write the document back");
+  name->add_option("file", args.file, "The document")->required();
+  CLI::Option *newName = name->add_option("new_name", args.newName, "The name to set");
+  name->add_flag("--force", args.force, "Set a name under which the document's kind no longer recognises it");
+  qvx_CliAddSaveOverrides(name, args.save, true);
+  name->callback([&args, newName] {
+    qvx_CliUseSaveOverrides(args.save);
+    args.setName = newName->count() > 0;
+  });
+  return name;
 }

@@ -6,7 +6,9 @@
 //
 // An existing file at PATH is refused unless --force; a missing folder is made only with
 // --parents, and only inside the project root (a folder reached through a link that leads out
-// of it is refused), and taken away again when the command fails. A kind that creates no files
+// of it is refused), and taken away again when the command fails. Everything it writes goes
+// beneath the root (quorvex_util/util_file_beneath.h): a folder on the way that leads out of it
+// through a link is refused there too. A kind that creates no files
 // is an error that lists the kinds that do. The save is the host's safe save with the process's
 // overrides (save/cli_save_overrides.h): --force alone does not replace a read-only or
 // hard-linked file.
@@ -18,10 +20,12 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "cli_save_options.h"
 #include "doc/cli_doc.h"
 #include "kinds/cli_kind_name.h"
 #include "doc/cli_new_name.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
+#include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_msg.h"
 #include "save/cli_save.h"
 
@@ -122,24 +126,28 @@ int RunNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
   if (!EnsureFolder(ctx, args, abs, folders)) return qvx_CliExitFailed;
 
   qvx_CCliNewDoc made;
-  switch (qvx_CliMakeNewDoc(*ctx.handler, kind, rel, args.path, args.hasName ? &args.name : nullptr, args.force,
-                            made)) {
-    case qvx_ECliNewDoc::Made: break;
-    case qvx_ECliNewDoc::Failed: return qvx_CliExitFailed;
-    case qvx_ECliNewDoc::NotRecognised:
-      qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.name_not_recognised",
-                    "Named \"[1]\", the new document would not be recognised as a \"[2]\" (a condition of that kind "
-                    "tests its name); nothing was written. Give another name with --name, or --force to make it "
-                    "anyway.",
-                    args.path, made.name, desc);
-      return qvx_CliExitFailed;
-  }
-  qvx_CUtilSaveRules rules;
-  // Without --force a file that appeared meanwhile is not replaced either.
-  rules.replaceExisting = args.force;
   {
-    const qvx_CCliPathAlias alias(ctx.handler, abs, args.path);
-    if (qvx_CliSave(ctx, abs, rules, [&made](qvx_CUtilStream &out) { made.WriteTo(out); }) != qvx_ECliSaved::Saved)
+    // Everything new writes, the kind's template at its scratch name and the named document, goes
+    // by rel beneath the project root, as the asset browser's New does: a folder on the way that
+    // leads out of the root through a link is refused there, and nothing is written outside.
+    const qvx_CUtilFileBeneathScope beneath;
+    switch (qvx_CliMakeNewDoc(*ctx.handler, kind, rel, args.path, args.hasName ? &args.name : nullptr, args.force,
+                              made)) {
+      case qvx_ECliNewDoc::Made: break;
+      case qvx_ECliNewDoc::Failed: return qvx_CliExitFailed;
+      case qvx_ECliNewDoc::NotRecognised:
+        qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.name_not_recognised",
+                      "Named \"[1]\", the new document would not be recognised as a \"[2]\" (a condition of that "
+                      "kind tests its name); nothing was written. Give another name with --name, or --force to make "
+                      "it anyway.",
+                      args.path, made.name, desc);
+        return qvx_CliExitFailed;
+    }
+    qvx_CUtilSaveRules rules;
+    // Without --force a file that appeared meanwhile is not replaced either.
+    rules.replaceExisting = args.force;
+    const qvx_CCliPathAlias alias(ctx.handler, rel, args.path);
+    if (qvx_CliSave(ctx, rel, rules, [&made](qvx_CUtilStream &out) { made.WriteTo(out); }) != qvx_ECliSaved::Saved)
       return qvx_CliExitFailed;
   }
   folders.Keep();
@@ -162,4 +170,25 @@ int RunNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
 
 int qvx_CliNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
   return qvx_CliGuardMemory(ctx, args.path, [&] { return RunNew(ctx, args); });
+}
+
+CLI::App *qvx_CliAddNew(CLI::App &app, qvx_CCliNewArgs &args) {
+  CLI::App *create = app.add_subcommand("new", "Create a new document of a kind");
+  create->add_option("kind", args.kind, "The kind: its name or its description, as 'list' shows them (any case)")
+      ->required();
+  create->add_option("path", args.path, "The new file")->required();
+  create->add_flag("--parents", args.parents, "Make the file's missing folders (inside the project root)");
+  CLI::Option *docName =
+      create->add_option("--name", args.name,
+                         "The document's name (a kind that names its documents; default: the file's name without "
+                         "its extension)")
+          ->type_name("NAME");
+  create->add_flag("--force", args.force,
+                   "Replace an existing file; give a name under which the kind would not recognise the document");
+  qvx_CliAddSaveOverrides(create, args.save, false);
+  create->callback([&args, docName] {
+    qvx_CliUseSaveOverrides(args.save);
+    args.hasName = docName->count() > 0;
+  });
+  return create;
 }

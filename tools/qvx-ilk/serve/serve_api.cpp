@@ -8,8 +8,7 @@
 
 #include "cli_context.h"
 #include "doc/cli_new_name.h"
-#include "editor/node/editor_node.h"
-#include "editor/prop/editor_prop.h"
+#include "doc/cli_rename.h"
 #include "editor/splice/editor_splice_name.h"
 #include "editor/splice/editor_splice_values.h"
 #include "quorvex_util/util_file.h"
@@ -17,9 +16,11 @@
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
 #include "save/cli_save.h"
+#include "serve_edits.h"
 #include "serve_gone.h"
 #include "serve_guard.h"
 #include "serve_version.h"
+#include "serve_views.h"
 
 namespace {
 
@@ -112,37 +113,6 @@ bool DocBytes(qvx_CUtilMsgHandler *handler, qvx_CCliDoc &doc, const qvx_CUtilSnk
 
 }  // namespace
 
-qvx_CServeResponse qvx_ServeJson(const nlohmann::ordered_json &json, int status) {
-  qvx_CServeResponse response;
-  response.status = status;
-  response.body = json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  return response;
-}
-
-bool qvx_ServeParseBody(const std::string &body, nlohmann::json &out, std::string &error) {
-  bool tooDeep = false;
-  const nlohmann::json::parser_callback_t limit = [&tooDeep](int depth, nlohmann::json::parse_event_t,
-                                                              nlohmann::json &) {
-    if (depth > 64) tooDeep = true;
-    return !tooDeep;
-  };
-  try {
-    out = nlohmann::json::parse(body, limit);
-  } catch (const nlohmann::json::exception &e) {
-    error = std::string("The request body is not JSON: ") + e.what();
-    return false;
-  }
-  if (tooDeep) {
-    error = "The request body is nested more than 64 deep.";
-    return false;
-  }
-  if (!out.is_object()) {
-    error = "The request body is not a JSON object.";
-    return false;
-  }
-  return true;
-}
-
 qvx_CServeApi::qvx_CServeApi(qvx_CCliContext &ctx, qvx_CServeProject &project, qvx_CServeChanges &changes,
                              qvx_CServeLog &log)
     : m_ctx(ctx), m_session(*ctx.session), m_handler(*ctx.handler), m_project(project), m_changes(changes), m_log(log) {}
@@ -206,11 +176,7 @@ void qvx_CServeApi::Handle(const qvx_CServeRequest &request, const qvx_TServeRep
     }
   }
   if (response.status >= 400) {
-    std::string text = response.body;
-    try {
-      text = nlohmann::json::parse(response.body).value("error", response.body);
-    } catch (const std::exception &) {
-    }
+    const std::string &text = response.error.empty() ? response.body : response.error;
     m_log.Line(request.peer, "warning",
                "refused " + request.method + " " + path + " (" + std::to_string(response.status) + "): " + text,
                "tools/qvx-ilk/serve/serve_api.refused");
@@ -262,9 +228,7 @@ bool qvx_CServeApi::InView(const std::string &rel, bool isFolder, qvx_CServeResp
 }
 
 qvx_CServeResponse qvx_CServeApi::Refused(int status, const std::string &text, nlohmann::ordered_json extra) {
-  nlohmann::ordered_json json = {{"error", text}};
-  for (auto it = extra.begin(); it != extra.end(); ++it) json[it.key()] = it.value();
-  return qvx_ServeJson(json, status);
+  return qvx_ServeError(status, text, extra);
 }
 
 nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
@@ -280,8 +244,8 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
   StopIfGone();
   std::size_t mark = m_handler.GetRecords().size();
   const qvx_CUtilPtr<qvx_CGuiInterfNode> node = ilk->CreateNode();
-  if (const auto *generic = dynamic_cast<const qvx_CEditorGenericNode *>(node.Get())) {
-    item["node"] = generic->Render(rel);
+  if (const qvx_CEditorGenericNode *generic = qvx_EditorGenericNodeOf(node.Get())) {
+    item["node"] = qvx_ServeNodeJson(generic->Render(rel));
   } else {
     nlohmann::ordered_json reports = ReportsSince(mark);
     item["node"] = {{"error", node ? std::string("The kind made a node that this editor does not know how to show.")
@@ -311,8 +275,8 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
     else
       item["doc"]["name_error"] = reports[0];
   }
-  if (const auto *generic = dynamic_cast<const qvx_CEditorGenericProp *>(prop.Get()))
-    item["prop"] = generic->Form(doc.chunk.Get());
+  if (const qvx_CEditorGenericProp *generic = qvx_EditorGenericPropOf(prop.Get()))
+    item["prop"] = qvx_ServePropFormJson(generic->Form(doc.chunk.Get()));
   else if (prop)
     item["prop"] = {{"error", "The kind made a property editor that this editor does not know how to show."}};
   else if (!propReports.empty())
@@ -379,7 +343,7 @@ qvx_CServeResponse qvx_CServeApi::Save(const nlohmann::json &body) {
   if (!file || file->kind < 0) return Refused(422, "No kind claims \"" + rel + "\", so it has no fields to save.");
   qvx_CGuiInterfIlk *ilk = m_project.GetKindIlk(file->kind);
   const qvx_CUtilPtr<qvx_CGuiInterfProp> prop = ilk->CreateProp();
-  const auto *generic = dynamic_cast<const qvx_CEditorGenericProp *>(prop.Get());
+  const qvx_CEditorGenericProp *generic = qvx_EditorGenericPropOf(prop.Get());
   if (!generic) return Refused(422, "The kind of \"" + rel + "\" has no property editor that this editor can use.");
   qvx_CCliDoc doc;
   if (!LoadDoc(rel, doc)) return Refused(422, doc.error);
@@ -388,7 +352,7 @@ qvx_CServeResponse qvx_CServeApi::Save(const nlohmann::json &body) {
                    "then make the edit again.", {{"changed", true}});
   const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = qvx_CUtilSnkWork::CreateChunkCopy(doc.chunk.Get());
   nlohmann::ordered_json fieldErrors;
-  if (!generic->ApplyEdits(doc.chunk.Get(), body.contains("edits") ? body["edits"] : nlohmann::json(), fieldErrors))
+  if (!qvx_ServeApplyEdits(doc.chunk.Get(), body.contains("edits") ? body["edits"] : nlohmann::json(), fieldErrors))
     return Refused(422, "Some values are not what their fields hold; nothing was saved.", {{"field_errors", fieldErrors}});
   return Write(rel, ilk, doc, before.Get(), BoolMember(body, "force"), "saved");
 }
@@ -445,25 +409,32 @@ qvx_CServeResponse qvx_CServeApi::Rename(const nlohmann::json &body) {
   if (qvx_ServeVersionText(doc.ident) != StrMember(body, "version"))
     return Refused(409, "\"" + rel + "\" was changed on disk since the page showed it; nothing was saved. Reload it, "
                    "then rename it again.", {{"changed", true}});
-  std::size_t mark = m_handler.GetRecords().size();
-  ilk->GetChunkName(doc.chunk.Get());
-  nlohmann::ordered_json reports = ReportsSince(mark);
-  // Setting a name over a field that holds more than one string would throw its values away.
-  if (!reports.empty())
-    return Refused(422, "Reading the document's name gives an error, so the name is left alone: " +
-                            reports[0].get<std::string>());
   const qvx_CUtilPtr<qvx_CUtilSnkChunk> before = qvx_CUtilSnkWork::CreateChunkCopy(doc.chunk.Get());
-  // In a text document the name's string is replaced, or its missing field inserted, in place.
-  qvx_CEditorNameSplice splice(ilk, doc.chunk.Get());
-  mark = m_handler.GetRecords().size();
-  int size = 0;
-  const char *bytes = doc.GetBytes(&size);
-  if (doc.format == qvx_UtilSnkFormatText &&
-      !splice.Plan(&m_handler, qvx_CliStrOf(rel), qvx_CEditorSnkText(bytes, static_cast<std::size_t>(size)), name))
-    return Refused(422, "The name cannot be written in this document's text.", {{"reports", ReportsSince(mark)}});
-  ilk->SetChunkName(doc.chunk.Get(), qvx_CliStrOf(name));
-  reports = ReportsSince(mark);
-  if (!reports.empty()) return Refused(422, reports[0].get<std::string>());
+  // In a text document the name's string is replaced, or its missing field inserted, in place;
+  // the kind guard is the write's, as for every save of the page.
+  qvx_CCliRename rename(ilk, doc);
+  const std::size_t mark = m_handler.GetRecords().size();
+  switch (rename.Set(m_handler, rel, name, false, true)) {
+    case qvx_ECliRename::Ready:
+    case qvx_ECliRename::NotPlaced: break;
+    case qvx_ECliRename::Same: return qvx_ServeJson({{"unchanged", true}, {"item", ItemJson(rel)}});
+    case qvx_ECliRename::NotAString: {
+      // Setting a name over a field that holds more than one string would throw its values away;
+      // the read again, heard this time, says why.
+      ilk->GetChunkName(doc.chunk.Get());
+      const nlohmann::ordered_json reports = ReportsSince(mark);
+      return Refused(422, "Reading the document's name gives an error, so the name is left alone: " +
+                              (reports.empty() ? std::string() : reports[0].get<std::string>()));
+    }
+    case qvx_ECliRename::NotPlanned:
+      return Refused(422, "The name cannot be written in this document's text.", {{"reports", ReportsSince(mark)}});
+    case qvx_ECliRename::NotSet:
+    case qvx_ECliRename::NoLongerRecognised: {
+      const nlohmann::ordered_json reports = ReportsSince(mark);
+      return Refused(422, reports.empty() ? std::string("The name was not set.") : reports[0].get<std::string>());
+    }
+  }
+  const qvx_CEditorNameSplice &splice = rename.GetSplice();
   return Write(rel, ilk, doc, before.Get(), BoolMember(body, "force"), "renamed", &splice);
 }
 

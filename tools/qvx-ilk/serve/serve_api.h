@@ -26,6 +26,7 @@
 #include "editor/splice/editor_splice_name.h"
 #include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_file_save.h"
+#include "serve_answer.h"
 #include "serve_changes.h"
 #include "serve_guard.h"
 #include "serve_http.h"
@@ -86,7 +87,3 @@ class qvx_CServeApi {
   const qvx_CServeRequest *m_request = nullptr;  // the request being answered
 };
 
-// Parses a request body as JSON, nested at most 64 deep; false with the reason in error.
-bool qvx_ServeParseBody(const std::string &body, nlohmann::json &out, std::string &error);
-// A JSON answer.
-qvx_CServeResponse qvx_ServeJson(const nlohmann::ordered_json &json, int status = 200);

@@ -19,6 +19,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "serve_answer.h"
 #include "serve_command.h"
 #include "quorvex_util/util_msg.h"
 #include "serve_api.h"
@@ -64,9 +65,9 @@ qvx_CServeResponse WebFile(const std::string &path, const std::string &token) {
 int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
   qvx_CServeLog log;
   std::error_code ec;
-  const std::string root = std::filesystem::canonical(std::filesystem::u8path(ctx.session->GetProjectRoot()), ec)
-                               .generic_u8string();
-  if (ec) {
+  const std::string root = ctx.project->GetResolvedRoot();
+  if (!std::filesystem::is_directory(std::filesystem::u8path(root), ec)) {
+    if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
     qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_serve.no_root", "The project folder cannot be reached: [1].",
                   ctx.session->GetProjectRoot(), ec.message());
     return qvx_CliExitFailed;
@@ -188,4 +189,22 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
   changes.DropAll();
   log.Raw("qvx-ilk serve: stopped");
   return qvx_CliExitOk;
+}
+
+CLI::App *qvx_CliAddServe(CLI::App &app, qvx_CCliServeArgs &args) {
+  CLI::App *serve = app.add_subcommand(
+      "serve", "Serve the project's asset browser to the web browser until interrupted, to whoever opens the address "
+               "it prints (http://127.0.0.1:PORT/?token=...)");
+  serve->add_option("--port", args.port, "The port (0: a free one)")->capture_default_str();
+  serve->add_option("--bind", args.bind, "The address to listen on (another than the loopback is warned about)")
+      ->capture_default_str();
+  serve->add_option("--token-file", args.tokenFile,
+                    "Also write the printed address, with the run's token, to FILE: a new file that only you can "
+                    "read (a file or a link already there is an error), removed when the server stops")
+      ->type_name("FILE");
+  serve->add_option("--token-from", args.tokenFrom,
+                    "The token: FILE's first line (else QVX_ILK_SERVE_TOKEN, else a random one); an open page goes "
+                    "on across a restart with the same token")
+      ->type_name("FILE");
+  return serve;
 }

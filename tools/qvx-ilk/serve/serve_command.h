@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "cli_context.h"
 
 struct qvx_CCliServeArgs {
@@ -12,4 +14,5 @@ struct qvx_CCliServeArgs {
   std::string tokenFile;          // --token-file: a new file to write the address with the token to
   std::string tokenFrom;          // --token-from: a file whose first line is the token
 };
+CLI::App *qvx_CliAddServe(CLI::App &app, qvx_CCliServeArgs &args);
 int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args);

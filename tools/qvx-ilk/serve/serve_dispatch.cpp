@@ -9,6 +9,7 @@
 #include "cli_context.h"
 #include "quorvex_util/util_file_root.h"
 #include "quorvex_util/util_msg.h"
+#include "serve_answer.h"
 #include "serve_gone.h"
 #include "serve_guard.h"
 #include "serve_test_gate.h"
@@ -61,11 +62,7 @@ void qvx_CServeDispatch::Handle(qvx_CServeRequest &&request, qvx_TServeReply rep
       response = qvx_ServeError(500, std::string("The request failed: ") + error.what());
     }
     if (response.status >= 400) {
-      std::string text = response.body;
-      try {
-        text = nlohmann::json::parse(response.body).value("error", response.body);
-      } catch (const std::exception &) {
-      }
+      const std::string &text = response.error.empty() ? response.body : response.error;
       m_log.Line(request.peer, "warning",
                  "refused " + request.method + " " + path + " (" + std::to_string(response.status) + "): " + text,
                  "tools/qvx-ilk/serve/serve_api.refused");

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quorvex_util/util_file_beneath.h"
+#include "serve_answer.h"
 
 namespace {
 
@@ -57,9 +58,7 @@ bool RefuseToken(const qvx_CServeRequest &request, qvx_CServeResponse &refusal, 
     refusal.body = kSignInPage;
     return false;
   }
-  nlohmann::json body = nlohmann::json::parse(refusal.body);
-  body["token_refused"] = true;
-  refusal.body = body.dump();
+  refusal = qvx_ServeError(403, why, {{"token_refused", true}});
   return false;
 }
 
@@ -96,12 +95,6 @@ std::vector<QueryPair> QueryPairs(const std::string &target) {
 
 }  // namespace
 
-qvx_CServeResponse qvx_ServeError(int status, const std::string &text) {
-  qvx_CServeResponse response;
-  response.status = status;
-  response.body = nlohmann::json({{"error", text}}).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return response;
-}
 
 std::string qvx_ServeNewToken() {
   std::random_device random;

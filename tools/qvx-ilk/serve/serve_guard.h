@@ -81,4 +81,3 @@ std::string qvx_ServeRootPrefix(const std::string &root);
 std::string qvx_ServeNewToken();
 
 // A JSON error answer.
-qvx_CServeResponse qvx_ServeError(int status, const std::string &text);

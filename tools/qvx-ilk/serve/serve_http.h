@@ -65,6 +65,7 @@ struct qvx_CServeResponse {
   std::string contentType = "application/json";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  std::string error;  // a refusal's text, for the log (serve_answer.h)
 };
 
 using qvx_TServeReply = std::function<void(qvx_CServeResponse)>;

@@ -16,8 +16,10 @@
 #include "quorvex_util/util_file_read_cache.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
+#include "serve_answer.h"
 #include "serve_guard.h"
 #include "serve_version.h"
+#include "serve_watcher.h"
 
 namespace {
 
@@ -56,11 +58,9 @@ std::string UnopenableReason(const std::string &rel) {
   return std::string();
 }
 
-// A JSON value as every answer writes it (qvx_ServeJson), so that entries made in advance fit
-// in an answer byte for byte.
-std::string Dumped(const nlohmann::ordered_json &json) {
-  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+// A JSON value as every answer writes it, so that entries made in advance fit in an answer byte
+// for byte.
+std::string Dumped(const nlohmann::ordered_json &json) { return qvx_ServeJson(json).body; }
 
 // Appends the JSON array of the entries given as text, leaving out the empty ones.
 void AppendArray(std::string &body, const std::vector<std::string> &entries) {
@@ -96,7 +96,8 @@ std::string qvx_ServeJoin(const std::string &folder, const std::string &name) {
 
 qvx_CServeProject::qvx_CServeProject(qvx_CEditorSession &session, const qvx_CCliProject &project,
                                      const std::string &root)
-    : m_session(session), m_project(project), m_root(root), m_cfgPath(session.GetCfgPath()), m_scanDone(false),
+    : m_session(session), m_project(project), m_root(root), m_decider(session, true), m_cfgPath(session.GetCfgPath()),
+      m_scanDone(false),
       m_scanSeconds(0) {
   m_session.CollectLeaves(m_leaves);
   qvx_CGuiInterfResFinder *finder = m_session.GetEnv()->GetResFinder();
@@ -119,7 +120,7 @@ qvx_CServeProject::qvx_CServeProject(qvx_CEditorSession &session, const qvx_CCli
       qvx_CUtilMsgHandler::ReportTo(m_session.GetMsgHandler(), qvx_UtilMsgSevWarning, msg);
     }
     const qvx_CUtilPtr<qvx_CGuiInterfNode> node = ilk->CreateNode();
-    if (const auto *generic = dynamic_cast<const qvx_CEditorGenericNode *>(node.Get())) kind.view = generic->GetView();
+    if (const qvx_CEditorGenericNode *generic = qvx_EditorGenericNodeOf(node.Get())) kind.view = generic->GetView();
     kind.newName = qvx_CliStdOf(ilk->GetDefaultNewName());
     kind.canNewFile = ilk->CanCreateNewFile();
     kind.hasName = ilk->HasChunkName();
@@ -176,43 +177,20 @@ bool qvx_CServeProject::Shows(const std::string &rel, bool isFolder) {
   return IsTaken(rel, isFolder, listings);
 }
 
-std::string qvx_CServeProject::ProblemOf(const std::string &rel) const {
-  const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
-  const qvx_CUtilPtr<qvx_CUtilStream> file(new qvx_CUtilCachedFile(
-      collect.Get(), qvx_CUtilStr(), qvx_CUtilStr(), qvx_CliStrOf(rel), qvx_UtilFileRead | qvx_UtilFileMustExist, -1));
-  int size = 0;
-  const char *data = file->GetMemContent(&size);
-  if (!file->IsFailed() && data) {
-    qvx_CUtilSnkWork::ReadMem(collect.Get(), qvx_CUtilStr(rel.c_str()), data, size, false, nullptr);
-  }
-  for (const qvx_CEditorMsgHandler::Record &record : collect->GetRecords())
-    if (record.severity >= qvx_UtilMsgSevError) return qvx_CliStdOf(record.msg.FormatReport(record.severity));
-  return std::string();
-}
-
 qvx_CServeFile qvx_CServeProject::Detect(const std::string &rel) {
   qvx_CServeFile file;
   qvx_ServeStatFile(AbsPath(rel), file.size, file.mtimeMs);
-  // The ilks are handed the path from the root, as the editor hands them its resource paths.
-  const qvx_CUtilStr modulePath = qvx_CliStrOf(rel);
-  try {
-    // The root and then every kind look at the file: each reads it once.
-    const qvx_CUtilFileReadCache cache;
-    const qvx_CUtilPtr<qvx_CGuiInterfIlk> winner = m_session.GetRoot()->DetectByPath(modulePath);
-    file.kind = winner ? KindOf(winner.Get()) : -1;
-    if (file.kind >= 0) file.claims.push_back(file.kind);
-    bool examined = false;
-    for (int i = 0; i < m_leaves.GetCnt(); ++i) {
-      const unsigned before = qvx_CUtilMsgHandler::GetThreadReportCnt();
-      const bool claims = !m_leaves.FetchAt(i)->DetectByPath(modulePath).IsNull();
-      if (claims && i != file.kind) file.claims.push_back(i);
-      // A kind that reported while it looked, and did not claim the file, could not read it.
-      if (!claims && qvx_CUtilMsgHandler::GetThreadReportCnt() != before) examined = true;
-    }
-    if (file.kind < 0 && examined) file.problem = ProblemOf(rel);
-  } catch (const qvx_CUtilMsg &msg) {
-    file.problem = qvx_CliStdOf(msg.FormatReport(qvx_UtilMsgSevError));
-  }
+  // The ilks are handed the path from the root, as the editor hands them its resource paths;
+  // the file is decided as detect --all decides it.
+  qvx_CCliWalkEntry entry;
+  entry.rel = entry.shown = rel;
+  qvx_CCliDetectDecision decision;
+  m_decider.Decide(entry, decision);
+  file.kind = decision.kind >= 0 ? decision.kind : -1;
+  if (file.kind >= 0) file.claims.push_back(file.kind);
+  for (const int claim : decision.claims)
+    if (claim != file.kind) file.claims.push_back(claim);
+  if (file.kind < 0) file.problem = decision.unreadReason;
   return file;
 }
 
@@ -421,6 +399,14 @@ nlohmann::ordered_json qvx_CServeProject::Changed(const std::vector<std::string>
   Listings listings;
   for (const std::string &rel : paths) {
     const std::string name = qvx_ServeBaseName(rel);
+    if (rel == qvx_ServeGitIndexChange) {
+      // What git tracks changed: any folder may show more or less, so the whole tree is taken anew.
+      m_files.clear();
+      m_scanFolders.push_back(m_root);
+      m_scanDone = false;
+      changes.push_back({{"path", rel}, {"what", "rules"}});
+      continue;
+    }
     if (name == ".gitignore" || name == ".ignore") {
       // The rules of a folder changed: what lies under it is taken anew.
       const std::string folder = qvx_ServeFolderOf(rel);
@@ -482,7 +468,7 @@ bool qvx_CServeProject::ScanStep(double seconds) {
     }
     if (!m_walk->Next(entry))
       m_walk.reset();
-    else if (entry.brokenLink.empty() && (entry.listedPlain || LeadsToShown(entry.rel, listings)))
+    else if (entry.brokenLink.empty() && !entry.submodule && (entry.listedPlain || LeadsToShown(entry.rel, listings)))
       Record(entry.rel);
   }
   m_scanSeconds = m_scanSeconds + elapsed();

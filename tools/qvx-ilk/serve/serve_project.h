@@ -13,7 +13,8 @@
 // the index scan reaches it, and made again only when the file changes (Changed).
 //
 // The index scan walks the whole tree with qvx-ilk's walk (walk/cli_walk.h: version-control and
-// hidden folders skipped, .gitignore and .ignore honoured) in steps of a few milliseconds
+// hidden folders skipped, .gitignore and .ignore honoured, the files git tracks taken whatever
+// the rules say; a submodule is not shown) in steps of a few milliseconds
 // (ScanStep answers whether there is more), so that the page's requests are answered between
 // them: the first folder shows at once, the counts per kind, the search and the conflicts grow as
 // the scan goes.
@@ -35,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/editor_session.h"
+#include "detect/cli_detect_decide.h"
 #include "project/cli_project.h"
 #include "walk/cli_walk.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
@@ -122,13 +124,13 @@ class qvx_CServeProject {
   // The record of a file that the walk takes, detected now when not known.
   const qvx_CServeFile &Record(const std::string &rel);
   qvx_CServeFile Detect(const std::string &rel);
-  std::string ProblemOf(const std::string &rel) const;
   void Forget(const std::string &rel);
 
   qvx_CEditorSession &m_session;
   const qvx_CCliProject &m_project;
   std::string m_root;
   qvx_CUtilPtrArray<qvx_CGuiInterfIlk> m_leaves;
+  qvx_CCliDetectDecider m_decider;  // with every leaf's claim
   std::vector<qvx_CServeKind> m_kinds;
   std::string m_cfgPath;
   // By path, in order, so that a folder's files are one range. Written on the session's thread

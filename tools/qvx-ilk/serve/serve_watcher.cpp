@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "serve_version.h"
+#include "walk/cli_git_dir.h"
 
 #if defined(__linux__)
 #  include <poll.h>
@@ -54,8 +55,20 @@ void Walk(const std::string &root, const std::string &rel, std::map<std::string,
 
 }  // namespace
 
+const char qvx_ServeGitIndexChange[] = ".git/index";
+
 struct qvx_CServeWatcher::Impl {
-  Impl(const std::string &r, Sink s, Tick t, qvx_CServeLog &l) : root(r), sink(std::move(s)), tick(std::move(t)), log(l) {}
+  Impl(const std::string &r, Sink s, Tick t, qvx_CServeLog &l)
+      : root(r), sink(std::move(s)), tick(std::move(t)), log(l), indexFile(qvx_CliGitIndexFileFor(r)) {}
+
+  // The tree, and the git index under its own name.
+  void Snapshot(std::map<std::string, std::pair<long long, long long>> &out) {
+    Walk(root, std::string(), out);
+    if (indexFile.empty()) return;
+    long long size = -2, mtime = 0;
+    qvx_ServeStatFile(indexFile, size, mtime);
+    out[qvx_ServeGitIndexChange] = {size, mtime};
+  }
 
   // The tree as the last walk found it, the one the next walk is compared with.
   std::map<std::string, std::pair<long long, long long>> before;
@@ -67,7 +80,7 @@ struct qvx_CServeWatcher::Impl {
       while (!stop && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       if (stop) break;
       now.clear();
-      Walk(root, std::string(), now);
+      Snapshot(now);
       std::vector<std::string> changed;
       for (const auto &entry : now) {
         const auto old = before.find(entry.first);
@@ -121,6 +134,10 @@ struct qvx_CServeWatcher::Impl {
       for (ssize_t at = 0; at < len;) {
         const inotify_event *event = reinterpret_cast<const inotify_event *>(buf + at);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->wd == indexWd) {
+          if (event->len && std::strcmp(event->name, "index") == 0) changed.insert(qvx_ServeGitIndexChange);
+          continue;
+        }
         const auto folder = folders.find(event->wd);
         if (folder == folders.end()) continue;
         if (event->mask & (IN_IGNORED | IN_DELETE_SELF)) {
@@ -142,9 +159,14 @@ struct qvx_CServeWatcher::Impl {
     fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return false;
     std::set<std::string> changed;
+    // git writes its index beside it and renames it into place.
+    if (!indexFile.empty())
+      indexWd = inotify_add_watch(fd, indexFile.substr(0, indexFile.size() - 6).c_str(),
+                                  IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ONLYDIR);
     if (AddTree(std::string(), changed, false)) return true;
     close(fd);
     fd = -1;
+    indexWd = -1;
     folders.clear();
     return false;
   }
@@ -175,11 +197,13 @@ struct qvx_CServeWatcher::Impl {
     }
     close(fd);
     fd = -1;
+    indexWd = -1;
     folders.clear();
     return ok;
   }
 
   int fd = -1;
+  int indexWd = -1;
   int wake[2] = {-1, -1};
   std::map<int, std::string> folders;
   Clock::time_point lastTick = Clock::now();
@@ -193,14 +217,14 @@ struct qvx_CServeWatcher::Impl {
 #else
     (void)polling;
 #endif
-    Walk(root, std::string(), before);
+    Snapshot(before);
   }
 
   void Run() {
 #if defined(__linux__)
     if (notifying) {
       if (Notify() || stop) return;
-      Walk(root, std::string(), before);
+      Snapshot(before);
     }
 #endif
     Poll();
@@ -214,6 +238,7 @@ struct qvx_CServeWatcher::Impl {
   qvx_CServeLog &log;
   std::atomic<bool> stop{false};
   std::thread thread;
+  std::string indexFile;  // absolute; empty outside a git work tree
 };
 
 qvx_CServeWatcher::qvx_CServeWatcher(const std::string &root, Sink sink, Tick tick, qvx_CServeLog &log)

@@ -9,7 +9,9 @@
 // what it already holds is reported); where inotify is not there or runs out of watches, and on
 // other systems, it compares a walk of the tree with the one a second before. Hidden entries
 // (a name that starts with '.') and version-control folders are left out, as the browser
-// leaves them out; links to folders are not followed.
+// leaves them out; links to folders are not followed. The index of the git work tree that the
+// root lies in is watched too (what it tracks is shown whatever the ignore rules say): a change
+// of it is handed on as the path qvx_ServeGitIndexChange.
 #pragma once
 
 #include <functional>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "serve_log.h"
+
+extern const char qvx_ServeGitIndexChange[];  // ".git/index"
 
 class qvx_CServeWatcher {
  public:

@@ -6,12 +6,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "editor/editor_snk_json.h"
 #include "editor/node/editor_node.h"
-#include "editor/node/editor_view_image.h"
-#include "editor/node/editor_view_waveform.h"
 #include "qvx_test_editor.h"
 #include "qvx_test_files.h"
 
@@ -49,7 +48,9 @@ TEST(EditorNode, ParameterFaultsAreLocatedErrorsForThePanel) {
     }
     EXPECT_NE(made.node->GetError().find(c.error), std::string::npos) << c.param << ": " << made.node->GetError();
     // The panel shows it in place of the view.
-    EXPECT_EQ(made.node->Render("unused").value("error", ""), made.node->GetError());
+    const qvx_CEditorNodeView view = made.node->Render("unused");
+    EXPECT_EQ(view.error, made.node->GetError());
+    EXPECT_FALSE(view.image || view.waveform || view.text || view.table || view.list || view.tree) << c.param;
   }
   EXPECT_TRUE(MadeNode("view = \"particle_preview\"").node->IsEngineView());
   EXPECT_FALSE(MadeNode("view = \"table\"").node->IsEngineView());
@@ -75,7 +76,7 @@ TEST(EditorNode, ImageSizeFromEachFormatsHeader) {
                {png.substr(0, 20), nullptr, 0, 0}, {std::string("\xFF\xD8\xFF\xE0\x00\x01", 6), nullptr, 0, 0},
                {"plain text", nullptr, 0, 0}, {"", nullptr, 0, 0}};
   for (const Case &c : cases) {
-    nlohmann::ordered_json out;
+    qvx_CEditorImageInfo out;
     std::string error;
     qvx_EditorImageView(c.bytes, out, error);
     if (!c.format) {
@@ -83,9 +84,9 @@ TEST(EditorNode, ImageSizeFromEachFormatsHeader) {
       continue;
     }
     EXPECT_EQ(error, "");
-    EXPECT_EQ(out["format"], c.format);
-    EXPECT_EQ(out["width"], c.width) << c.format;
-    EXPECT_EQ(out["height"], c.height) << c.format;
+    EXPECT_EQ(out.format, c.format);
+    EXPECT_EQ(out.width, static_cast<std::uint32_t>(c.width)) << c.format;
+    EXPECT_EQ(out.height, static_cast<std::uint32_t>(c.height)) << c.format;
   }
 }
 
@@ -104,29 +105,31 @@ TEST(EditorNode, WaveformPeaksFollowTheSamples) {
     sine16 += Le16(static_cast<std::uint32_t>(v) & 0xFFFF) + Le16(0);  // left sine, right silent
   }
   for (int i = 0; i < 100; ++i) square8 += static_cast<char>(i % 10 < 5 ? 255 : 0);
-  nlohmann::ordered_json out;
+  qvx_CEditorWaveform out;
   std::string error;
   qvx_EditorWaveformView(Wav(1, 2, 16, sine16, static_cast<std::uint32_t>(sine16.size())), out, error);
   ASSERT_EQ(error, "");
-  EXPECT_EQ(out["frames"], 4000);
-  EXPECT_EQ(out["channels"], 2);
-  ASSERT_EQ(out["peaks"].size(), static_cast<std::size_t>(qvx_EditorWaveformBuckets));
+  EXPECT_EQ(out.frames, 4000u);
+  EXPECT_EQ(out.channels, 2u);
+  EXPECT_EQ(out.sampleRate, 8000u);
+  EXPECT_DOUBLE_EQ(out.seconds, 0.5);
+  ASSERT_EQ(out.peaks.size(), static_cast<std::size_t>(qvx_EditorWaveformBuckets));
   double high = 0;
-  for (const auto &peak : out["peaks"]) high = std::max(high, peak[1].get<double>());
+  for (const qvx_CEditorWavePeak &peak : out.peaks) high = std::max(high, peak.high);
   EXPECT_NEAR(high, 0.5, 0.01);
 
-  out = nlohmann::ordered_json();
+  out = qvx_CEditorWaveform();
   qvx_EditorWaveformView(Wav(1, 1, 8, square8, 100), out, error);
   ASSERT_EQ(error, "");
-  EXPECT_EQ(out["peaks"].size(), 100u);  // fewer frames than buckets: one each
-  EXPECT_NEAR(out["peaks"][0][1].get<double>(), 0.992, 0.001);
-  EXPECT_NEAR(out["peaks"][7][0].get<double>(), -1.0, 0.001);
+  EXPECT_EQ(out.peaks.size(), 100u);  // fewer frames than buckets: one each
+  EXPECT_NEAR(out.peaks[0].high, 0.992, 0.001);
+  EXPECT_NEAR(out.peaks[7].low, -1.0, 0.001);
 
   // A data chunk that claims more than the file holds shows what is there.
-  out = nlohmann::ordered_json();
+  out = qvx_CEditorWaveform();
   qvx_EditorWaveformView(Wav(1, 1, 8, square8, 0xFFFFFFF0u), out, error);
   EXPECT_EQ(error, "");
-  EXPECT_EQ(out["frames"], 100);
+  EXPECT_EQ(out.frames, 100u);
 
   const std::string noData = "RIFF" + Le32(20) + "WAVE" + "fmt " + Le32(0xFFFFFFF0u) + "xx";
   for (const std::string &bad : {Wav(2, 1, 4, "abcd", 4), Wav(1, 0, 16, "abcd", 4), noData, std::string("RIFF")}) {
@@ -143,28 +146,35 @@ TEST(EditorNode, RendersTextAndSnkDocumentsFromFiles) {
                                                      "entries = { key = \"a\" text = \"A\" } { key = \"b\" note = 2.5 }\n"));
   ASSERT_TRUE(qvx_test::WriteFile(dir.Path("bad.level"), "name = \"x\nspawn = 1\n"));
 
-  nlohmann::ordered_json text = MadeNode("view = \"text\"").node->Render(dir.Path("a.lua"));
-  EXPECT_EQ(text["lines"], nlohmann::ordered_json({"one", "two", "", "four"}));
-  EXPECT_EQ(text["truncated"], false);
+  const qvx_CEditorNodeView text = MadeNode("view = \"text\"").node->Render(dir.Path("a.lua"));
+  ASSERT_TRUE(text.text);
+  EXPECT_EQ(text.text->lines, (std::vector<std::string>{"one", "two", "", "four"}));
+  EXPECT_EQ(text.text->lineCnt, 4);
+  EXPECT_FALSE(text.text->truncated);
 
-  nlohmann::ordered_json table = MadeNode("view = \"table\"").node->Render(dir.Path("t.loc"));
-  EXPECT_EQ(table["pairs"][0]["values"], nlohmann::ordered_json({"en"}));
-  EXPECT_EQ(table["tables"][0]["columns"], nlohmann::ordered_json({"key", "text", "note"}));
-  EXPECT_EQ(table["tables"][0]["rows"][1], nlohmann::ordered_json({"b", "", "2.5"}));
-  EXPECT_FALSE(table.contains("truncated"));
+  const qvx_CEditorNodeView table = MadeNode("view = \"table\"").node->Render(dir.Path("t.loc"));
+  ASSERT_TRUE(table.table);
+  EXPECT_EQ(table.table->pairs[0].values, std::vector<std::string>{"en"});
+  EXPECT_EQ(table.table->tables[0].columns, (std::vector<std::string>{"key", "text", "note"}));
+  EXPECT_EQ(table.table->tables[0].rows[1], (std::vector<std::string>{"b", "", "2.5"}));
+  EXPECT_FALSE(table.table->truncated);
 
-  nlohmann::ordered_json list = MadeNode("view = \"list\"").node->Render(dir.Path("t.loc"));
-  EXPECT_EQ(list["items"][1]["name"], "entries");
-  EXPECT_EQ(list["items"][1]["chunks"][1][1]["values"], nlohmann::ordered_json({"2.5"}));
+  const qvx_CEditorNodeView list = MadeNode("view = \"list\"").node->Render(dir.Path("t.loc"));
+  ASSERT_TRUE(list.list);
+  EXPECT_EQ(list.list->items[1].name, "entries");
+  EXPECT_EQ(list.list->items[1].chunks[1][1].values, std::vector<std::string>{"2.5"});
 
-  nlohmann::ordered_json tree = MadeNode("view = \"map\"").node->Render(dir.Path("t.loc"));
-  EXPECT_EQ(tree["engine"], true);
-  EXPECT_EQ(tree["tree"]["fields"][1]["chunks"][1]["fields"][1]["floats"], nlohmann::ordered_json({"2.5"}));
+  const qvx_CEditorNodeView tree = MadeNode("view = \"map\"").node->Render(dir.Path("t.loc"));
+  EXPECT_TRUE(tree.engine);
+  ASSERT_TRUE(tree.tree);
+  EXPECT_EQ(tree.tree->fields[1].chunks[1].fields[1].floats, std::vector<double>{2.5});
+  EXPECT_FALSE(tree.treeCut);
 
   // A document that does not read, and a file that is not there: located errors in the panel.
-  const std::string bad = MadeNode("view = \"map\"").node->Render(dir.Path("bad.level")).value("error", "");
-  EXPECT_NE(bad.find("bad.level:1:8: error: "), std::string::npos) << bad;
-  const std::string missing = MadeNode("view = \"image\"").node->Render(dir.Path("none.png")).value("error", "");
+  const qvx_CEditorNodeView bad = MadeNode("view = \"map\"").node->Render(dir.Path("bad.level"));
+  EXPECT_NE(bad.error.find("bad.level:1:8: error: "), std::string::npos) << bad.error;
+  EXPECT_FALSE(bad.tree);
+  const std::string missing = MadeNode("view = \"image\"").node->Render(dir.Path("none.png")).error;
   EXPECT_NE(missing.find("none.png"), std::string::npos) << missing;
 }
 
@@ -173,28 +183,36 @@ TEST(EditorNode, RendersTextAndSnkDocumentsFromFiles) {
 TEST(EditorNode, LargeTablesAndListsAreCutShort) {
   qvx_test::TempDir dir;
   std::string text = "language = \"en\"\nentries =";
-  for (int i = 0; i < qvx_EditorSnkJsonMaxValues; ++i) text += " { key = \"k" + std::to_string(i) + "\" }";
+  for (int i = 0; i < qvx_EditorSnkTreeMaxValues; ++i) text += " { key = \"k" + std::to_string(i) + "\" }";
   text += "\nlast = 1\n";
   ASSERT_TRUE(qvx_test::WriteFile(dir.Path("big.loc"), text));
 
-  const nlohmann::ordered_json table = MadeNode("view = \"table\"").node->Render(dir.Path("big.loc"));
-  EXPECT_EQ(table["truncated"], true);
-  EXPECT_EQ(table["fields_left_out"], 1);
-  const nlohmann::ordered_json &rows = table["tables"][0]["rows"];
-  EXPECT_EQ(rows.size() + table["tables"][0]["rows_left_out"].get<std::size_t>(),
-            static_cast<std::size_t>(qvx_EditorSnkJsonMaxValues));
-  EXPECT_EQ(rows.back(), nlohmann::ordered_json({"k" + std::to_string(rows.size() - 1)}));
+  const std::optional<qvx_CEditorTableView> table = MadeNode("view = \"table\"").node->Render(dir.Path("big.loc")).table;
+  ASSERT_TRUE(table);
+  EXPECT_TRUE(table->truncated);
+  EXPECT_EQ(table->fieldsLeftOut, 1);
+  const std::vector<std::vector<std::string>> &rows = table->tables[0].rows;
+  EXPECT_EQ(rows.size() + static_cast<std::size_t>(table->tables[0].rowsLeftOut),
+            static_cast<std::size_t>(qvx_EditorSnkTreeMaxValues));
+  EXPECT_EQ(rows.back(), std::vector<std::string>{"k" + std::to_string(rows.size() - 1)});
 
-  const nlohmann::ordered_json list = MadeNode("view = \"list\"").node->Render(dir.Path("big.loc"));
-  EXPECT_EQ(list["truncated"], true);
-  EXPECT_EQ(list["fields_left_out"], 1);
-  const nlohmann::ordered_json &entries = list["items"][1];
-  EXPECT_GT(entries["values_left_out"].get<int>(), 0);
-  EXPECT_LE(list.dump().size(), 40u * qvx_EditorSnkJsonMaxValues);
+  const std::optional<qvx_CEditorListView> list = MadeNode("view = \"list\"").node->Render(dir.Path("big.loc")).list;
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->truncated);
+  EXPECT_EQ(list->fieldsLeftOut, 1);
+  const qvx_CEditorListItem &entries = list->items[1];
+  EXPECT_GT(entries.valuesLeftOut, 0);
+  // Every value shown, and every chunk value, counts towards the cut.
+  std::size_t shown = 0;
+  for (const std::vector<qvx_CEditorListItem> &chunk : entries.chunks) shown += 1 + chunk.size();
+  EXPECT_LE(shown, static_cast<std::size_t>(qvx_EditorSnkTreeMaxValues));
+  EXPECT_EQ(entries.chunks.size() + static_cast<std::size_t>(entries.valuesLeftOut),
+            static_cast<std::size_t>(qvx_EditorSnkTreeMaxValues));
 
-  const nlohmann::ordered_json tree = MadeNode("view = \"map\"").node->Render(dir.Path("big.loc"));
-  EXPECT_EQ(tree["truncated"], true);
-  EXPECT_EQ(tree["tree"]["fields_left_out"], 1);
+  const qvx_CEditorNodeView tree = MadeNode("view = \"map\"").node->Render(dir.Path("big.loc"));
+  ASSERT_TRUE(tree.tree);
+  EXPECT_TRUE(tree.treeCut);
+  EXPECT_EQ(tree.tree->fieldsLeftOut, 1);
 }
 
 }  // namespace

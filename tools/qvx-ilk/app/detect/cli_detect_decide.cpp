@@ -35,6 +35,8 @@ void qvx_CCliDetectDecider::Decide(const qvx_CCliWalkEntry &entry, qvx_CCliDetec
     for (int i = 0; i < m_leaves.GetCnt(); ++i)
       if (Detect(m_leaves.FetchAt(i), path, entry.shown, decision) != qvx_CliDetectNoKind) decision.claims.push_back(i);
   if (unread) {
+    const qvx_CUtilMsg &why = reason;
+    decision.unreadReason = qvx_CliRelocated(qvx_CliStdOf(why.FormatReport(qvx_UtilMsgSevError)), entry.rel, entry.shown);
     Warn(entry, reason, true, decision);
   } else if (!entry.brokenLink.empty()) {
     qvx_CUtilMsg msg("tools/qvx-ilk/cli_detect.broken_link", "The symbolic link leads to nothing: [1].");
@@ -81,6 +83,7 @@ int qvx_CCliDetectDecider::Detect(qvx_CGuiInterfIlk *ilk, const qvx_CUtilStr &pa
     report.AddInfo(qvx_CliStrOf(shown));
     report.AddInfo(msg.FormatReport(qvx_UtilMsgSevError));
     qvx_CUtilMsgHandler::ReportTo(m_session.GetMsgHandler(), qvx_UtilMsgSevError, report);
+    if (decision.unreadReason.empty()) decision.unreadReason = qvx_CliStdOf(msg.FormatReport(qvx_UtilMsgSevError));
     return qvx_CliDetectNoKind;
   }
 }

@@ -11,7 +11,8 @@
 // handler as they are made.
 //
 // Each file is decided under one read cache (util_file_read_cache.h), so that the root's answer
-// and, with --all, every leaf's read each file once.
+// and, with --all, every leaf's read each file once. detect and the asset browser's index decide
+// their files alike, here.
 //
 //   qvx_CCliDetectDecider decider(session, all);
 //   decider.Decide(entry, decision);   // decision.kind: a leaf's index, or one of the constants
@@ -44,6 +45,9 @@ struct qvx_CCliDetectDecision {
   bool unread = false;      // unclaimed because it could not be read, or a link leads nowhere
   qvx_CCliHeldReport warning;  // the read warning, when readError (the same as shown) is not empty
   std::string readError;
+  // Why the file went unclaimed, when it could not be read or its detection stopped: the
+  // reason's own report in the compiler form, as an error, located where it happened.
+  std::string unreadReason;
   std::string line;  // the file's output, when it was made where the file was decided
 };
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "cli_report.h"
 #include "quorvex_util/util_msg.h"
 
 #if defined(__linux__)
@@ -361,11 +362,11 @@ class Pool : public qvx_CCliWalkHelper {
 
   // what: the failure's own words, when it was not reported.
   void FailWorker(const std::vector<qvx_CCliHeldReport> &reports, const std::string &what) {
-    qvx_CUtilMsg msg("tools/qvx-ilk/parallel/cli_detect_pool.worker_not_loaded",
-                     "A worker of the parallel detection could not load the configuration as the program did[1], "
-                     "so detection stops here; give -j 1 to detect on one thread.");
-    msg.AddInfo(m_setup.cfgPath.c_str());
-    msg.AddInfo(what.empty() ? qvx_CUtilStr(" (was it changed meanwhile?)") : qvx_CUtilStr((": " + what).c_str()));
+    const qvx_CUtilMsg msg = qvx_CliMsg(
+        "tools/qvx-ilk/parallel/cli_detect_pool.worker_not_loaded",
+        "A worker of the parallel detection could not load the configuration as the program did[1], "
+        "so detection stops here; give -j 1 to detect on one thread.",
+        m_setup.cfgPath, what.empty() ? std::string(" (was it changed meanwhile?)") : ": " + what);
     const std::lock_guard<std::mutex> lock(m_lock);
     if (m_workerFailed) return;
     m_workerFailed = true;

@@ -11,10 +11,7 @@ namespace {
 
 void Report(qvx_CUtilMsgHandler &handler, const char *ident, const char *text, const std::string &where,
             const std::string &fill) {
-  qvx_CUtilMsg msg(ident, text);
-  msg.AddInfo(qvx_CliStrOf(where));
-  msg.AddInfo(qvx_CliStrOf(fill));
-  qvx_CUtilMsgHandler::ReportTo(&handler, qvx_UtilMsgSevError, msg);
+  qvx_CliReportTo(&handler, qvx_UtilMsgSevError, ident, text, where, fill);
 }
 
 int Errors(const qvx_CCliMsgHandler &handler) { return handler.GetCnt(qvx_UtilMsgSevError); }

@@ -30,15 +30,21 @@ bool SameChar(char a, char b) {
   return a == b;
 }
 
-// path made absolute, with each ".." step taken where the system takes it: a ".." after a link
-// leaves the folder the link leads to, not the link's own folder. Only the part before a ".." is
-// resolved, so the links of a path without one keep their own names.
-std::string AbsTakingDotDots(const std::string &path) {
+// path made absolute against the working folder and normalised, with '/' between folders.
+std::string AbsGeneric(const std::string &path) {
+  std::error_code error;
+  const fs::path abs = fs::absolute(fs::u8path(path), error);
+  return Generic(error ? fs::u8path(path) : abs);
+}
+
+}  // namespace
+
+std::string qvx_CliAbsTyped(const std::string &path) {
 #if defined(_WIN32)
   // Windows drops a ".." with the step before it from the text before any file system sees it.
-  return qvx_CliAbsGeneric(path);
+  return AbsGeneric(path);
 #else
-  if (path.find("..") == std::string::npos) return qvx_CliAbsGeneric(path);
+  if (path.find("..") == std::string::npos) return AbsGeneric(path);
   std::error_code error;
   fs::path abs = fs::absolute(fs::u8path(path), error);
   if (error) abs = fs::u8path(path);
@@ -55,14 +61,6 @@ std::string AbsTakingDotDots(const std::string &path) {
   }
   return Generic(taken);
 #endif
-}
-
-}  // namespace
-
-std::string qvx_CliAbsGeneric(const std::string &path) {
-  std::error_code error;
-  const fs::path abs = fs::absolute(fs::u8path(path), error);
-  return Generic(error ? fs::u8path(path) : abs);
 }
 
 bool qvx_CliFindConfig(const std::string &given, std::string &found, std::string &failure) {
@@ -122,7 +120,7 @@ std::string qvx_CCliProject::AbsOf(const std::string &rel) const {
 }
 
 bool qvx_CCliProject::RelOf(const std::string &typed, std::string &rel) const {
-  const std::string abs = AbsTakingDotDots(typed);
+  const std::string abs = qvx_CliAbsTyped(typed);
   if (Under(abs, m_root, rel) || Under(abs, m_canonRoot, rel)) return true;
   // The folders on the way may be links into the root.
   const fs::path path = fs::u8path(abs);

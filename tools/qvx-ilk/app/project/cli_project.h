@@ -31,6 +31,9 @@ class qvx_CCliProject {
   explicit qvx_CCliProject(const std::string &root);
 
   const std::string &GetRoot() const { return m_root; }
+  // The root with its links resolved: the one spelling of the root that the server confines
+  // its paths to.
+  const std::string &GetResolvedRoot() const { return m_canonRoot; }
   bool RelOf(const std::string &typed, std::string &rel) const;
   // rel, a path from the root, made absolute under the root's own path.
   std::string AbsOf(const std::string &rel) const;
@@ -48,8 +51,12 @@ class qvx_CCliProject {
   std::string m_canonRoot;  // the root with its links resolved
 };
 
-// path made absolute against the working folder and normalised, with '/' between folders.
-std::string qvx_CliAbsGeneric(const std::string &path);
+// A path as the user typed it, made absolute against the working folder, with '/' between
+// folders and each ".." step taken where the system takes it: a ".." after a link leaves the
+// folder the link leads to, not the link's own folder (on Windows, whose paths drop a ".." with
+// the step before it, in the text). Only the part before a ".." is resolved, so the links of a
+// path without one keep their own names.
+std::string qvx_CliAbsTyped(const std::string &path);
 
 // A report's location (a path as handed to the module, maybe with ":LINE:COLUMN") with that
 // path replaced by the one the user wrote; other locations as they are.

@@ -7,9 +7,34 @@ namespace {
 
 enum MatchResult { kMatch, kNoMatch, kAbortAll, kAbortToStarStar };
 
-// One character class at p (just after '['), against ch; *end gets the position after ']'.
-// A class without its ']' is a literal '['.
-bool ClassMatches(const char *p, const char *pe, unsigned char ch, const char **end, bool *valid) {
+// What a set is: a set, or a broken one (no ']' ends it, or it names an unknown class,
+// "[[:word:]]"), which makes its pattern match nothing, as in git.
+enum SetForm { kSet, kBrokenSet };
+
+// Whether ch is in the POSIX class name[0, len), or -1 when there is no such class. ASCII only,
+// and "space" is git's: blank, tab, line feed, carriage return.
+int InClass(const char *name, std::size_t len, unsigned char c) {
+  const std::string_view n(name, len);
+  const bool upper = c >= 'A' && c <= 'Z', lower = c >= 'a' && c <= 'z', digit = c >= '0' && c <= '9';
+  const bool graph = c > 32 && c < 127;
+  if (n == "alnum") return upper || lower || digit;
+  if (n == "alpha") return upper || lower;
+  if (n == "blank") return c == ' ' || c == '\t';
+  if (n == "cntrl") return c < 32 || c == 127;
+  if (n == "digit") return digit;
+  if (n == "graph") return graph;
+  if (n == "lower") return lower;
+  if (n == "print") return graph || c == ' ';
+  if (n == "punct") return graph && !upper && !lower && !digit;
+  if (n == "space") return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  if (n == "upper") return upper;
+  if (n == "xdigit") return digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return -1;
+}
+
+// One set at p (just after '['), against ch; *end gets the position after ']'. Within it,
+// "[:name:]" is a POSIX class; a "[:" without its ":]" is a '[' and what follows.
+bool ClassMatches(const char *p, const char *pe, unsigned char ch, const char **end, SetForm *form) {
   bool negated = false;
   if (p < pe && (*p == '!' || *p == '^')) {
     negated = true;
@@ -20,8 +45,25 @@ bool ClassMatches(const char *p, const char *pe, unsigned char ch, const char **
   for (; p < pe; first = false) {
     if (*p == ']' && !first) {
       *end = p + 1;
-      *valid = true;
+      *form = kSet;
       return matched != negated;
+    }
+    if (*p == '[' && p + 1 < pe && p[1] == ':') {
+      const char *close = static_cast<const char *>(std::memchr(p + 2, ']', static_cast<std::size_t>(pe - p - 2)));
+      if (!close) {
+        *form = kBrokenSet;
+        return false;
+      }
+      if (close - 1 >= p + 2 && close[-1] == ':') {
+        const int in = InClass(p + 2, static_cast<std::size_t>(close - 1 - (p + 2)), ch);
+        if (in < 0) {
+          *form = kBrokenSet;
+          return false;
+        }
+        if (in) matched = true;
+        p = close + 1;
+        continue;
+      }
     }
     unsigned char lo = static_cast<unsigned char>(*p);
     if (*p == '\\' && p + 1 < pe) lo = static_cast<unsigned char>(*++p);
@@ -35,7 +77,7 @@ bool ClassMatches(const char *p, const char *pe, unsigned char ch, const char **
     }
     if (ch >= lo && ch <= hi) matched = true;
   }
-  *valid = false;
+  *form = kBrokenSet;
   return false;
 }
 
@@ -55,12 +97,9 @@ MatchResult DoMatch(const char *p, const char *pe, const char *t, const char *te
       case '[': {
         if (*t == '/') return kNoMatch;
         const char *end = nullptr;
-        bool valid = false;
-        const bool matched = ClassMatches(p + 1, pe, static_cast<unsigned char>(*t), &end, &valid);
-        if (!valid) {
-          if (*t != '[') return kNoMatch;
-          break;
-        }
+        SetForm form = kBrokenSet;
+        const bool matched = ClassMatches(p + 1, pe, static_cast<unsigned char>(*t), &end, &form);
+        if (form == kBrokenSet) return kAbortAll;
         if (!matched) return kNoMatch;
         p = end - 1;
         break;
@@ -114,18 +153,16 @@ std::bitset<256> EdgeBytes(const std::string &glob, bool first) {
       ++p;
     } else if (*p == '[') {
       const char *end = nullptr;
-      bool valid = false;
+      SetForm form = kBrokenSet;
       std::bitset<256> set;
       for (int c = 0; c < 256; ++c)
-        if (ClassMatches(p + 1, pe, static_cast<unsigned char>(c), &end, &valid)) set.set(static_cast<std::size_t>(c));
-      if (!valid) {
-        bytes.reset();
-        bytes.set('[');
-        ++p;
-      } else {
-        bytes = set;
-        p = end;
+        if (ClassMatches(p + 1, pe, static_cast<unsigned char>(c), &end, &form)) set.set(static_cast<std::size_t>(c));
+      if (form == kBrokenSet) {
+        bytes.reset();  // the pattern matches nothing
+        break;
       }
+      bytes = set;
+      p = end;
     } else {
       if (*p == '\\' && p + 1 < pe) ++p;
       bytes.reset();
@@ -149,7 +186,8 @@ bool qvx_CliIgnoreGlobMatch(const std::string &glob, const std::string &text) {
 }
 
 void qvx_CCliIgnoreRules::AddLines(const std::string &text) {
-  std::size_t start = 0;
+  // A byte-order mark that an editor put at the start is no part of the first pattern.
+  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -216,15 +254,15 @@ void qvx_CCliIgnoreRules::AddPattern(const std::string &line) {
     // ends one too.
     for (std::size_t i = 0; i < text.size();) {
       if (text[i] == '[') {
-        std::size_t from = i + 1;
-        if (from < text.size() && (text[from] == '!' || text[from] == '^')) ++from;
-        if (from < text.size() && text[from] == ']') ++from;
-        const std::size_t close = text.find(']', from);
+        const char *end = nullptr;
+        SetForm form = kBrokenSet;
+        ClassMatches(text.data() + i + 1, text.data() + text.size(), 0, &end, &form);
+        const std::size_t close = form == kSet ? static_cast<std::size_t>(end - text.data()) : std::string::npos;
         if (close == std::string::npos || text.find('\\', i) < close) {
           // A set that is no set, or one with escapes: no run is trusted from here on.
           break;
         }
-        i = close + 1;
+        i = close;
         continue;
       }
       if (text[i] == '\\') {

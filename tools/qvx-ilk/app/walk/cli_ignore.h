@@ -8,10 +8,12 @@
 // pattern with a '/' at its start or in its middle is anchored to the file's folder and matched
 // against the path from there, any other against the last part of the path alone, at any depth.
 // Within a pattern '*' is any run of characters but '/', '?' one character but '/', '[...]' one
-// of a set ('!' or '^' first negates; ranges; '\' escapes), '\x' the character x; '**' as a
-// whole step matches across folders: "**/x" x at any depth, "x/**" everything inside x, and
-// "a/**/b" zero or more folders between. Matching is byte-wise and case-sensitive, as git's is
-// by default on Linux.
+// of a set ('!' or '^' first negates; ranges; '\' escapes; POSIX classes such as
+// "[[:digit:]]", "[![:alpha:]_]", ASCII only; a set without its ']', or with an unknown class,
+// makes the pattern match nothing, as git's does), '\x' the character x; '**' as a whole step matches across folders:
+// "**/x" x at any depth, "x/**" everything inside x, and "a/**/b" zero or more folders between.
+// Matching is byte-wise and case-sensitive, as git's is by default on Linux. A UTF-8
+// byte-order mark at the start of a file's text is skipped.
 //
 // Decide answers the last pattern that matches (ignored, or taken again by a negation), or that
 // none does. The caller orders several files: a deeper folder's file over its parents', and

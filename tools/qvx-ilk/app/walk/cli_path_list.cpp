@@ -4,16 +4,14 @@
 #include <cstring>
 
 #include "cli_platform.h"
+#include "cli_report.h"
 #include "quorvex_util/util_msg.h"
 
 namespace {
 
 void Report(qvx_CUtilMsgHandler *handler, const char *ident, const char *text, const std::string &where,
             const std::string &reason) {
-  qvx_CUtilMsg msg(ident, text);
-  msg.AddInfo(where.c_str());
-  msg.AddInfo(reason.c_str());
-  qvx_CUtilMsgHandler::ReportTo(handler, qvx_UtilMsgSevError, msg);
+  qvx_CliReportTo(handler, qvx_UtilMsgSevError, ident, text, where, reason);
 }
 
 int GetByte(std::FILE *stream) {

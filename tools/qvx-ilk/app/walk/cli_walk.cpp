@@ -4,9 +4,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <set>
 #include <system_error>
 
+#include "cli_report.h"
 #include "quorvex_util/util_msg.h"
+#include "walk/cli_git_dir.h"
+#include "walk/cli_git_excludes.h"
+#include "walk/cli_git_index.h"
 #include "walk/cli_ignore.h"
 #include "walk/cli_listing.h"
 
@@ -16,10 +22,7 @@ namespace fs = std::filesystem;
 
 void Report(qvx_CUtilMsgHandler *handler, int severity, const char *ident, const char *text,
             const std::string &path, const std::string &fill1 = std::string()) {
-  qvx_CUtilMsg msg(ident, text);
-  msg.AddInfo(qvx_CUtilStr(path.data(), static_cast<int>(path.size())));
-  msg.AddInfo(qvx_CUtilStr(fill1.data(), static_cast<int>(fill1.size())));
-  qvx_CUtilMsgHandler::ReportTo(handler, severity, msg);
+  qvx_CliReportTo(handler, severity, ident, text, path, fill1);
 }
 
 std::string Joined(const std::string &folder, const std::string &name) {
@@ -97,12 +100,56 @@ struct Item {
   std::string brokenLink;
   std::string shown, rel;  // of a file: its entry's, made with the folder
   bool link;
+  bool onlyTracked = false;  // of a folder: ignored, entered for the tracked files below it
+  bool submodule = false;    // of a file: a submodule's folder, given as one entry
+};
+
+// The index of the git work tree that a folder lies in: null outside one, when its index was
+// not understood, or with --no-ignore. pathStart: where, in an entry's absolute path, the path
+// from the work tree's top starts.
+struct Tracked {
+  std::shared_ptr<const qvx_CCliGitIndex> index;
+  std::string top;
+  std::size_t pathStart = 0;
+};
+
+// The index of the work tree at top, with a warning in pending when it was not understood.
+Tracked TrackedOf(const std::string &top, std::vector<Pending> &pending) {
+  Tracked tracked;
+  tracked.top = top;
+  qvx_CCliGitDir dir;
+  if (!qvx_CliGitDirOf(top, dir)) return tracked;
+  const qvx_CCliGitIndexRead read = qvx_CliGitIndexOf(dir.gitDir);
+  if (!read.index) {
+    pending.push_back(Pending{qvx_UtilMsgSevWarning, "tools/qvx-ilk/walk/cli_walk.unknown_index",
+                              "The git index cannot be understood ([1]), so its tracked files are taken only as the "
+                              "ignore rules take them.",
+                              read.path, read.why});
+    return tracked;
+  }
+  tracked.index = read.index;
+  tracked.pathStart = top.size() + (top.back() == '/' ? 0 : 1);
+  return tracked;
+}
+
+// The paths given so far, from the root, so that each file is listed once however the given
+// paths overlap: the files given themselves, and the folders walked. Written only between
+// given paths, when no folder's job runs.
+struct Given {
+  std::set<std::string> files, folders;
+
+  static bool HoldsBelow(const std::set<std::string> &set, const std::string &rel) {
+    if (rel.empty()) return !set.empty();
+    const auto it = set.lower_bound(rel + "/");
+    return it != set.end() && it->compare(0, rel.size() + 1, rel + "/") == 0;
+  }
 };
 
 // What the walk holds for all its folders alike.
 struct Shared {
   qvx_CCliWalkOptions options;
   qvx_CCliIgnoreRules excludes;
+  Given given;
 };
 
 // The walk's work on entering one folder: list it, read its ignore files, keep the entries the
@@ -110,14 +157,24 @@ struct Shared {
 class EnterJob : public qvx_CCliWalkJob {
  public:
   EnterJob(const Shared &shared, std::string shown, std::string rel, std::string abs, std::string canon, bool inGit,
-           RuleChain rules)
+           RuleChain rules, Tracked tracked, bool onlyTracked, bool overlaps)
       : shared(shared),
         shown(std::move(shown)),
         rel(std::move(rel)),
         abs(std::move(abs)),
         canon(std::move(canon)),
         inGit(inGit),
-        rules(std::move(rules)) {}
+        rules(std::move(rules)),
+        tracked(std::move(tracked)),
+        onlyTracked(onlyTracked),
+        overlaps(overlaps) {}
+
+  // The job of a folder among this one's items.
+  std::shared_ptr<EnterJob> SubJob(const Item &item, std::string subShown, std::string subAbs, std::string subCanon) const {
+    return std::make_shared<EnterJob>(shared, std::move(subShown), rel.empty() ? item.name : rel + "/" + item.name,
+                                      std::move(subAbs), std::move(subCanon), inGit, rules, tracked, item.onlyTracked,
+                                      overlaps);
+  }
 
   void Run() override {
     const qvx_CCliWalkOptions &options = shared.options;
@@ -130,7 +187,9 @@ class EnterJob : public qvx_CCliWalkJob {
     }
     entered = true;
     if (listing.hasGit) inGit = true;
-    if (!options.noIgnore) {
+    // A work tree within the one above (not a submodule, which is not entered) has its own index.
+    if (listing.hasGit && !options.noIgnore && abs != tracked.top) tracked = TrackedOf(abs, pending);
+    if (!options.noIgnore && !onlyTracked) {
       if (inGit && listing.hasGitignore) PushRules(rules, abs, Joined(abs, ".gitignore"), pending);
       if (listing.hasIgnore) PushRules(rules, abs, Joined(abs, ".ignore"), pending);
     }
@@ -172,14 +231,33 @@ class EnterJob : public qvx_CCliWalkJob {
           continue;
         }
       }
-      if (!rules.empty()) {
+      if (overlaps) {
+        const std::string entryRel = rel.empty() ? item.name : rel + "/" + item.name;
+        if (shared.given.files.count(entryRel) || (isFolder && shared.given.folders.count(entryRel)))
+          continue;  // listed already, for a path given earlier
+      }
+      const bool useIndex = tracked.index && !tracked.index->IsEmpty();
+      if (!rules.empty() || useIndex) {
         entryPath.assign(abs);
         if (entryPath.back() != '/') entryPath += '/';
         entryPath += item.name;
-        if (IsIgnored(entryPath, item.name, isFolder)) {
+      }
+      const bool ignored = onlyTracked || (!rules.empty() && IsIgnored(entryPath, item.name, isFolder));
+      // What the index holds here: a tracked entry is taken whatever the rules say.
+      qvx_CCliGitIndex::Has has = qvx_CCliGitIndex::Has::Nothing;
+      if (useIndex && (ignored || item.kind == Item::Folder))
+        has = tracked.index->Lookup(entryPath.data() + tracked.pathStart, entryPath.size() - tracked.pathStart);
+      if (item.kind == Item::Folder && has == qvx_CCliGitIndex::Has::Submodule) {
+        item.kind = Item::File;
+        item.submodule = true;
+      } else if (ignored) {
+        const bool takenFile = item.kind == Item::File && has == qvx_CCliGitIndex::Has::File;
+        const bool takenFolder = item.kind == Item::Folder && has == qvx_CCliGitIndex::Has::Folder;
+        if (!takenFile && !takenFolder) {
           ++skips.ignored;
           continue;
         }
+        item.onlyTracked = takenFolder;
       }
       if (item.kind == Item::File) {
         item.shown = Joined(shown, item.name);
@@ -187,11 +265,8 @@ class EnterJob : public qvx_CCliWalkJob {
       }
       // A link to a folder is entered only once the walk has checked it for a loop.
       if (item.kind == Item::Folder)
-        subJobs.push_back(std::make_shared<EnterJob>(shared, Joined(shown, item.name),
-                                                     rel.empty() ? item.name : rel + "/" + item.name,
-                                                     Joined(abs, item.name),
-                                                     options.follow ? Joined(canon, item.name) : std::string(), inGit,
-                                                     rules));
+        subJobs.push_back(SubJob(item, Joined(shown, item.name), Joined(abs, item.name),
+                                 options.follow ? Joined(canon, item.name) : std::string()));
       items.push_back(std::move(item));
     }
   }
@@ -202,6 +277,11 @@ class EnterJob : public qvx_CCliWalkJob {
   // own ignore files), once run.
   bool inGit;
   RuleChain rules;
+  // The work tree's index, whether the folder is entered only for the tracked files below it
+  // (it is ignored), and whether paths given earlier may lie below it.
+  Tracked tracked;
+  const bool onlyTracked;
+  const bool overlaps;
 
   // What running found: whether the folder was listed (else whether for lack of permission), the
   // entries kept, in order, and the jobs of the plain folders among them, in the same order; the
@@ -251,6 +331,7 @@ struct qvx_CCliWalk::State {
   qvx_TCliPathSource source;
   std::vector<Frame> frames;
   qvx_CCliWalkSkips skips;
+  bool quiet = false;  // reports nothing: a look that the walk makes for itself
 
   State(qvx_CUtilMsgHandler *h, qvx_CCliWalkHelper *w, const qvx_CCliProject &p, const qvx_CCliWalkOptions &o,
         qvx_TCliPathSource s)
@@ -259,10 +340,11 @@ struct qvx_CCliWalk::State {
     for (const std::string &glob : o.excludes) shared.excludes.AddPattern(glob);
   }
 
-  // The rules of the folders above a given folder: from the git work tree's top (its
-  // .git/info/exclude first), or outside a work tree from the project root, down to its parent.
-  // Answers whether the folder lies in a git work tree.
-  bool AncestorRules(const std::string &abs, RuleChain &chain) {
+  // The rules of the folders above a given folder: from the git work tree's top (the user's
+  // excludes file first, then the repository's info/exclude), or outside a work tree from the
+  // project root, down to its parent; and the work tree's index. Answers whether the folder
+  // lies in a git work tree.
+  bool AncestorRules(const std::string &abs, RuleChain &chain, Tracked &tracked) {
     std::vector<std::string> above;
     std::string top;
     for (std::string folder = abs; !folder.empty(); folder = ParentOf(folder)) {
@@ -284,7 +366,19 @@ struct qvx_CCliWalk::State {
                                  }),
                   above.end());
     } else {
-      PushRules(chain, top, Joined(top, ".git/info/exclude"), pending);
+      qvx_CCliGitDir dir;
+      if (qvx_CliGitDirOf(top, dir)) {
+        std::vector<qvx_CCliGitConfigFault> bad;
+        const std::string excludesFile = qvx_CliGitExcludesFile(dir, top, bad);
+        for (const qvx_CCliGitConfigFault &fault : bad)
+          pending.push_back(Pending{qvx_UtilMsgSevWarning, "tools/qvx-ilk/walk/cli_walk.bad_git_config",
+                                    "The git configuration does not parse from here on, so what it sets below is not "
+                                    "honoured.",
+                                    fault.path + ":" + std::to_string(fault.line), std::string()});
+        if (!excludesFile.empty()) PushRules(chain, top, excludesFile, pending);
+        PushRules(chain, top, Joined(dir.commonDir, "info/exclude"), pending);
+        tracked = TrackedOf(top, pending);
+      }
       if (top != abs) above.push_back(top);
     }
     for (auto it = above.rbegin(); it != above.rend(); ++it) {
@@ -296,6 +390,7 @@ struct qvx_CCliWalk::State {
   }
 
   void Show(const std::vector<Pending> &pending) {
+    if (quiet) return;
     for (const Pending &report : pending)
       Report(handler, report.severity, report.ident, report.text, report.path, report.fill);
   }
@@ -343,6 +438,7 @@ struct qvx_CCliWalk::State {
       // A link that leads nowhere is given, as the walk gives one it meets in a folder.
       std::error_code linkError;
       if (fs::is_symlink(fs::symlink_status(fsPath, linkError))) {
+        if (!TakeGivenFile(rel)) return false;
         entry = qvx_CCliWalkEntry{path, rel, error.message()};
         return true;
       }
@@ -355,6 +451,7 @@ struct qvx_CCliWalk::State {
       return false;
     }
     if (fs::is_regular_file(status)) {
+      if (!TakeGivenFile(rel)) return false;
       entry = qvx_CCliWalkEntry{path, rel, std::string()};
       return true;
     }
@@ -370,13 +467,89 @@ struct qvx_CCliWalk::State {
         return false;
       }
     }
+    if (WalkedBefore(rel, true)) return false;
     // Listed under the root at rel: the folder the module's paths name.
     const std::string abs = project.AbsOf(rel);
     RuleChain rules;
-    const bool inGit = AncestorRules(abs, rules);
+    Tracked tracked;
+    const bool inGit = AncestorRules(abs, rules, tracked);
+    const bool overlaps = Given::HoldsBelow(shared.given.files, rel) || Given::HoldsBelow(shared.given.folders, rel);
+    shared.given.folders.insert(rel);
     Enter(std::make_shared<EnterJob>(shared, path, rel, abs, shared.options.follow ? Canonical(abs) : std::string(),
-                                     inGit, std::move(rules)));
+                                     inGit, std::move(rules), std::move(tracked), false, overlaps));
     return false;
+  }
+
+  // Whether the file at rel, given now, is new to the walk (and then remembered).
+  bool TakeGivenFile(const std::string &rel) {
+    if (WalkedBefore(rel, false)) return false;
+    return shared.given.files.insert(rel).second;
+  }
+
+  // Whether a folder given earlier is rel, or holds rel and its walk took rel there.
+  bool WalkedBefore(const std::string &rel, bool isFolder) {
+    if (shared.given.folders.empty()) return false;
+    if (shared.given.folders.count(rel)) return isFolder;
+    // Each folder above rel, the nearest first, up to the root ("").
+    for (std::string above = rel; !above.empty();) {
+      const std::size_t slash = above.rfind('/');
+      above = slash == std::string::npos ? std::string() : above.substr(0, slash);
+      if (shared.given.folders.count(above) && WalkTakes(above, rel, isFolder)) return true;
+    }
+    return false;
+  }
+
+  // Whether a walk of the folder at from takes the entry at rel below it.
+  bool WalkTakes(const std::string &from, const std::string &rel, bool isFolder) {
+    State probe(nullptr, nullptr, project, shared.options, [](qvx_CCliGivenPath &) { return false; });
+    probe.quiet = true;
+    const std::size_t slash = rel.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : rel.substr(0, slash);
+    const std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
+    std::shared_ptr<EnterJob> job;
+    if (!probe.Descend(from, folder, job)) return false;
+    for (const Item &item : job->items)
+      if (item.name == name) return isFolder ? item.kind != Item::File : item.kind == Item::File;
+    return false;
+  }
+
+  // Enters the folder at from (from the root) as a walk given it would, then each folder down
+  // to the one at to, below it, as that walk enters them; job: the last one entered. False when
+  // the walk does not get there (a folder is left out, or cannot be listed: denied then says
+  // whether for lack of permission).
+  bool Descend(const std::string &from, const std::string &to, std::shared_ptr<EnterJob> &job,
+               bool *denied = nullptr) {
+    const std::string start = project.AbsOf(from);
+    RuleChain rules;
+    Tracked tracked;
+    const bool inGit = AncestorRules(start, rules, tracked);
+    job = std::make_shared<EnterJob>(shared, start, from, start, shared.options.follow ? Canonical(start) : std::string(),
+                                     inGit, std::move(rules), std::move(tracked), false, false);
+    std::size_t stepStart = from.empty() ? 0 : from.size() + 1;
+    for (;;) {
+      Enter(job);
+      if (!job->entered) {
+        if (denied) *denied = job->denied;
+        job.reset();
+        return false;
+      }
+      const EnterJob &entered = *job;
+      if (stepStart >= to.size()) return true;
+      const std::size_t slash = to.find('/', stepStart);
+      const std::string step = to.substr(stepStart, slash == std::string::npos ? std::string::npos : slash - stepStart);
+      const auto item = std::find_if(entered.items.begin(), entered.items.end(),
+                                     [&step](const Item &i) { return i.name == step && i.kind != Item::File; });
+      if (item == entered.items.end()) {
+        job.reset();
+        return true;
+      }
+      const std::string abs = Joined(entered.abs, step);
+      const std::string canon = shared.options.follow
+                                    ? (item->kind == Item::LinkedFolder ? Canonical(abs) : Joined(entered.canon, step))
+                                    : std::string();
+      job = entered.SubJob(*item, abs, abs, canon);
+      stepStart = slash == std::string::npos ? to.size() : slash + 1;
+    }
   }
 
   bool Next(qvx_CCliWalkEntry &entry) {
@@ -399,6 +572,7 @@ struct qvx_CCliWalk::State {
         entry.rel = std::move(item.rel);
         entry.brokenLink = std::move(item.brokenLink);
         entry.listedPlain = !item.link;
+        entry.submodule = item.submodule;
         return true;
       }
       if (item.kind == Item::Folder) {
@@ -419,8 +593,7 @@ struct qvx_CCliWalk::State {
                "The link leads back to \"[1]\", which holds it; it is not followed.", shown, loop->job->shown);
         continue;
       }
-      const std::string rel = job.rel.empty() ? item.name : job.rel + "/" + item.name;
-      Enter(std::make_shared<EnterJob>(shared, shown, rel, abs, canon, job.inGit, job.rules));
+      Enter(job.SubJob(item, shown, abs, canon));
     }
   }
 };
@@ -442,38 +615,14 @@ bool qvx_CCliWalk::ListFolder(qvx_CUtilMsgHandler *handler, const qvx_CCliProjec
   State state(handler, nullptr, project, options, [](qvx_CCliGivenPath &) { return false; });
   // Down from the root, one folder at a time, as a walk of the root enters them; reports name
   // each folder by its absolute path.
-  const std::string root = project.GetRoot();
-  RuleChain rules;
-  const bool inGit = state.AncestorRules(root, rules);
-  std::shared_ptr<EnterJob> job = std::make_shared<EnterJob>(
-      state.shared, root, std::string(), root, options.follow ? Canonical(root) : std::string(), inGit, std::move(rules));
-  std::size_t stepStart = 0;
-  for (;;) {
-    const std::size_t framesBefore = state.frames.size();
-    state.Enter(job);
-    if (state.frames.size() == framesBefore) {
-      listing.denied = job->denied;
-      return false;
-    }
-    const EnterJob &entered = *state.frames.back().job;
-    if (stepStart >= rel.size()) break;
-    const std::size_t slash = rel.find('/', stepStart);
-    const std::string step = rel.substr(stepStart, slash == std::string::npos ? std::string::npos : slash - stepStart);
-    const auto item = std::find_if(entered.items.begin(), entered.items.end(),
-                                   [&step](const Item &i) { return i.name == step && i.kind != Item::File; });
-    if (item == entered.items.end()) return true;
-    const std::string abs = Joined(entered.abs, step);
-    const std::string canon =
-        options.follow ? (item->kind == Item::LinkedFolder ? Canonical(abs) : Joined(entered.canon, step)) : std::string();
-    job = std::make_shared<EnterJob>(state.shared, abs, entered.rel.empty() ? step : entered.rel + "/" + step, abs,
-                                     canon, entered.inGit, entered.rules);
-    stepStart = slash == std::string::npos ? rel.size() : slash + 1;
-  }
+  std::shared_ptr<EnterJob> job;
+  if (!state.Descend(std::string(), rel, job, &listing.denied)) return false;
+  if (!job) return true;
   listing.reached = true;
-  for (const Item &item : state.frames.back().job->items) {
+  for (const Item &item : job->items) {
     if (item.kind != Item::File)
       listing.folders.push_back(item.name);
-    else if (item.brokenLink.empty()) {
+    else if (item.brokenLink.empty() && !item.submodule) {
       listing.files.push_back(item.name);
       listing.fileIsLink.push_back(item.link);
     }

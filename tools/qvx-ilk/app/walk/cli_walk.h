@@ -14,13 +14,23 @@
 //   - unless options.noIgnore, .ignore files are honoured everywhere and .gitignore files
 //     inside a git work tree (a folder with .git, or below one), as git reads them
 //     (cli_ignore.h), with those of the folders above a given folder, up to the work tree's top
-//     (or the project root outside a work tree), and the work tree's .git/info/exclude;
+//     (or the project root outside a work tree), the repository's info/exclude and the user's
+//     excludes file (cli_git_excludes.h), in git's order;
+//   - unless options.noIgnore, inside a git work tree the files its index tracks
+//     (cli_git_index.h) are taken whatever the ignore rules say, as `git ls-files --cached
+//     --others --exclude-standard` lists them: an ignored folder with tracked files below it is
+//     entered for those alone. A submodule is one entry (submodule), not entered. An index that
+//     is not understood is a warning at its path, and the rules alone decide;
 //   - links to folders are not followed unless options.follow; a followed link that leads back
 //     to a folder the walk is inside is a loop: reported as a warning and skipped;
 //   - a link that leads nowhere (a missing target, or links that loop among themselves) is
 //     given as a file with the reason, so that it is not lost: the command tells the user;
 //   - devices, sockets and pipes are skipped.
 // Every skip is counted by its reason (GetSkips), for the summary.
+//
+// Each file is given once however the given paths overlap (a folder and what lies in it, one
+// file twice): at the first place the walk gets to it; a folder given again, or lying in one
+// already walked that took it, gives nothing. What was given so far is remembered, by path.
 //
 // An entry holds the path as the user wrote it joined with '/' and the entries' names, and the
 // same relative to the project root, as the editor hands paths to its ilks (qvx_CCliProject::
@@ -39,7 +49,7 @@
 // folders one at a time (the asset browser): whether such a walk reaches the folder at all (no
 // folder on the way down from the root is a version-control folder, hidden, excluded or
 // ignored, by the rules of the folders above it), and then the names of the files it gives
-// there and of the folders it enters, each sorted. Its rules are the walk's own, so the view and
+// there and of the folders it enters, each sorted (a submodule is neither). Its rules are the walk's own, so the view and
 // detect agree on every file.
 //
 //   qvx_CCliWalk walk(handler, project, options, source);
@@ -69,6 +79,7 @@ struct qvx_CCliWalkEntry {
   // Known from its folder's listing to be no symbolic link (a path given to the walk is not
   // looked at for it), so that who must know costs no call of its own for most files.
   bool listedPlain = false;
+  bool submodule = false;  // a submodule's folder, which the walk gives as one entry
 };
 
 struct qvx_CCliWalkSkips {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli_report.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_msg_handler.h"
 
@@ -39,12 +40,11 @@ bool qvx_CliFinishOutput() {
   if (flushed && !std::ferror(stdout)) return true;
   if (s_told) return false;
   const int err = s_stdoutErrno != 0 ? s_stdoutErrno : errno;
-  qvx_CUtilMsg msg("tools/qvx-ilk/output/cli_out.failed", "The output cannot be written: [1].");
-  msg.AddInfo("<standard output>");
-  // Another writer (cat's) may have met the failure first and taken its reason with it.
-  msg.AddInfo(err != 0 ? std::strerror(err) : "a write to it failed");
-  // Straight to the error stream: check's handler prints to the output that just failed.
-  qvx_UtilMsgPrint(stderr, qvx_UtilMsgSevError, msg);
+  // Another writer (cat's) may have met the failure first and taken its reason with it; the
+  // report goes straight to the error stream: check's handler prints to the output that just failed.
+  qvx_UtilMsgPrint(stderr, qvx_UtilMsgSevError,
+                   qvx_CliMsg("tools/qvx-ilk/output/cli_out.failed", "The output cannot be written: [1].",
+                              "<standard output>", err != 0 ? std::strerror(err) : "a write to it failed"));
   return false;
 }
 

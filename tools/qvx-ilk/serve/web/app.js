@@ -873,6 +873,13 @@ function onChanges(changes, reset) {
   for (const change of changes) {
     if (change.what === 'scan') continue;
     toRefresh.add(folderOf(change.path));
+    // New rules, or a new git index (what git tracks is shown whatever the rules say), may
+    // change any folder below theirs.
+    if (change.what === 'rules') {
+      const top = change.path === '.git/index' ? '' : folderOf(change.path);
+      for (const path of state.folders.keys())
+        if (top === '' || path === top || path.startsWith(top + '/')) toRefresh.add(path);
+    }
     const own = state.writing > 0 || (state.item && change.version === state.item.version);
     if (change.path === state.selected && !own) {
       if (change.what === 'deleted') {

@@ -1,0 +1,40 @@
+#include "serve_answer.h"
+
+qvx_CServeResponse qvx_ServeError(int status, const std::string &text, const nlohmann::ordered_json &extra) {
+  nlohmann::ordered_json json = {{"error", text}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) json[it.key()] = it.value();
+  qvx_CServeResponse response = qvx_ServeJson(json, status);
+  response.error = text;
+  return response;
+}
+
+qvx_CServeResponse qvx_ServeJson(const nlohmann::ordered_json &json, int status) {
+  qvx_CServeResponse response;
+  response.status = status;
+  response.body = json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return response;
+}
+
+bool qvx_ServeParseBody(const std::string &body, nlohmann::json &out, std::string &error) {
+  bool tooDeep = false;
+  const nlohmann::json::parser_callback_t limit = [&tooDeep](int depth, nlohmann::json::parse_event_t,
+                                                              nlohmann::json &) {
+    if (depth > 64) tooDeep = true;
+    return !tooDeep;
+  };
+  try {
+    out = nlohmann::json::parse(body, limit);
+  } catch (const nlohmann::json::exception &e) {
+    error = std::string("The request body is not JSON: ") + e.what();
+    return false;
+  }
+  if (tooDeep) {
+    error = "The request body is nested more than 64 deep.";
+    return false;
+  }
+  if (!out.is_object()) {
+    error = "The request body is not a JSON object.";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,19 @@
+// The server's JSON answers, made in one place.
+//
+// qvx_ServeJson: a JSON answer (bytes that are not UTF-8 in a string become U+FFFD).
+// qvx_ServeError: a refusal: {"error": TEXT} and extra's members after it, with the status; the
+// text is kept beside the body for the log, which then need not read it back.
+// qvx_ServeParseBody: a request body as a JSON object, nested at most 64 deep; false with the
+// reason in error.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "serve_http.h"
+
+qvx_CServeResponse qvx_ServeJson(const nlohmann::ordered_json &json, int status = 200);
+qvx_CServeResponse qvx_ServeError(int status, const std::string &text,
+                                  const nlohmann::ordered_json &extra = nlohmann::ordered_json::object());
+bool qvx_ServeParseBody(const std::string &body, nlohmann::json &out, std::string &error);
