@@ -23,3 +23,5 @@ endforeach()
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/editor DESTINATION ${QVX_INSTALL_DATA_DIR}/examples)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/qvx-ilk)
+# The README links to these.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs DESTINATION share/doc/qvx-ilk)

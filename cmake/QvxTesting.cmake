@@ -1,5 +1,5 @@
 # Test programs: GoogleTest, one ctest entry per program (a program's cases run in one process;
-# `--gtest_filter` picks cases, see README).
+# `--gtest_filter` picks cases, see docs/building.md).
 #
 # Cross-built for Windows (the `win32` preset), GoogleTest is built from Debian's sources, since
 # no prebuilt one exists for the target, and ctest runs every test program through wine

@@ -165,5 +165,5 @@ BEGIN {
 }'
 
 # The readers' ratios: the text reader against RapidJSON's and simdjson's DOM, binary against text.
-echo "snk readers (bench_snk_read; the README's Benchmarks tell how it measures):"
+echo "snk readers (bench_snk_read; docs/performance.md's Benchmarks tell how it measures):"
 "$bin/bench_snk_read" 2>/dev/null | awk '/^ratios of MB\/s/ { on = 1; next } NF == 0 { on = 0 } on { print "  " $0 }'

@@ -1,9 +1,12 @@
 #include "quorvex_util/util_file_read_cache.h"
 
+#include <cstring>
+
 #include "quorvex_sys/sys_alloc.h"
 #include "quorvex_sys/sys_assert.h"
 #include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_file_read_entry.h"
+#include "quorvex_util/util_file_root.h"
 #include "quorvex_util/util_file_sys.h"
 
 namespace {
@@ -28,6 +31,26 @@ qvx_CUtilFileReadCache::~qvx_CUtilFileReadCache() {
   }
 }
 
+void qvx_CUtilFileReadCache::Seed(const qvx_CUtilStr &path, const char *data, int size) {
+  const int cnt = size > 0 ? size : 0;
+  // One byte more, so that an empty document has a block too: a read tells its bytes by them.
+  char *copy = static_cast<char *>(qvx_SysNewArrayOrThrow(static_cast<std::size_t>(cnt) + 1));
+  if (cnt > 0) std::memcpy(copy, data, static_cast<std::size_t>(cnt));
+  const bool beneath = qvx_CUtilFileBeneath::Applies(path);
+  qvx_CUtilFileReadEntry *entry;
+  try {
+    entry = new qvx_CUtilFileReadEntry(beneath ? path : qvx_CUtilFileRoot::Resolve(path), beneath,
+                                       qvx_CUtilFileIdent(), copy, cnt, qvx_UtilFileNoHandle, 0);
+  } catch (...) {
+    qvx_SysDeleteArrayFunc(copy);
+    throw;
+  }
+  entry->m_seeded = true;
+  entry->m_next = m_first;
+  m_first = entry;
+  entry->RefAdd();  // the cache's
+}
+
 // qvx_CUtilFileReadEntry
 
 qvx_CUtilFileReadEntry::qvx_CUtilFileReadEntry(const qvx_CUtilStr &sysPath, bool beneath,
@@ -40,6 +63,7 @@ qvx_CUtilFileReadEntry::qvx_CUtilFileReadEntry(const qvx_CUtilStr &sysPath, bool
       m_size(size),
       m_handle(handle),
       m_links(links),
+      m_seeded(false),
       m_hasTree(false),
       m_treeKeepPartial(false),
       m_treeFormat(0),
@@ -52,6 +76,7 @@ qvx_CUtilFileReadEntry::~qvx_CUtilFileReadEntry() {
 }
 
 bool qvx_CUtilFileReadEntry::IsStillThere() const {
+  if (m_seeded) return true;
   qvx_CUtilFileIdent now;
   int err = 0;
   if (m_handle == qvx_UtilFileNoHandle) {

@@ -21,6 +21,13 @@
 // broken document is an error to every kind that reads it). Detection only reads the tree; a
 // caller that changes a tree it was served would change it for the later kinds too.
 //
+// Seed(path, data, size) makes the cache serve a copy of those bytes to the plain reads of path
+// (taken as a read takes it: beneath the root while a beneath scope lives, else resolved against
+// the thread's root), as though the file held them, whether a file is there or not: a document
+// about to be written is detected as it will read, before anything is at its path. A seeded
+// entry is never stale. The latest entry of a path serves: a later seed, or a read that takes
+// the lock, which reads the disk and is kept as any such read is. Throws std::bad_alloc.
+//
 // The cache holds the bytes and trees it kept until it goes; a stream or tree handed out keeps
 // its own reference and may outlive it. Caches nest; the innermost serves. Not copyable.
 //
@@ -29,6 +36,7 @@
 #pragma once
 
 #include "quorvex_util/util_api.h"
+#include "quorvex_util/util_str.h"
 
 class qvx_CUtilFileReadEntry;
 struct qvx_CUtilFileReadCacheAccess;
@@ -43,6 +51,8 @@ class QVX_UTIL_API qvx_CUtilFileReadCache {
   // Reads served so far: files whose bytes came from the cache, and snk trees.
   int GetServedFileCnt() const noexcept { return m_servedFiles; }
   int GetServedTreeCnt() const noexcept { return m_servedTrees; }
+
+  void Seed(const qvx_CUtilStr &path, const char *data, int size);
 
  private:
   friend struct qvx_CUtilFileReadCacheAccess;

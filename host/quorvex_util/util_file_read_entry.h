@@ -62,6 +62,7 @@ class qvx_CUtilFileReadEntry : public qvx_CUtilPtrBase {
   int m_size;
   qvx_CUtilFileSys::Handle m_handle;
   unsigned m_links;
+  bool m_seeded;  // bytes a caller gave (qvx_CUtilFileReadCache::Seed), not read from a file
 
   bool m_hasTree;
   qvx_CUtilStr m_treeSource;

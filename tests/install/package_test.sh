@@ -52,7 +52,8 @@ while read -r mode owner _ _ _ path _; do
 done <<< "$contents"
 for file in lib/qvx-ilk/libquorvex_gui_stdilk.so lib/qvx-ilk/libquorvex_sys.so lib/qvx-ilk/libquorvex_util.so \
             lib/qvx-ilk/libquorvex_comp.so lib/qvx-ilk/libquorvex_gui_interf.so \
-            share/qvx-ilk/examples/editor/res/templates/texture.png share/doc/qvx-ilk/README.md; do
+            share/qvx-ilk/examples/editor/res/templates/texture.png share/doc/qvx-ilk/README.md \
+            share/doc/qvx-ilk/docs/configuration.md; do
   grep -q " \\./usr/$file\$" <<< "$contents" || fail "the package lacks /usr/$file"
 done
 

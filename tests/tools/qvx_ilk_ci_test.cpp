@@ -30,9 +30,10 @@ std::string PathKindCfg(const std::string &param) {
 }
 
 const char *const kCleanParam =
-    "{ desc = \"Note\" path_pat = \"*.txt\" node_ident = \"node_generic\" node_param = {} }";
+    "{ desc = \"Note\" path_pat = \"*.txt\" node_ident = \"node_generic\" node_param = { view = \"text\" } }";
 const char *const kWarningParam =
-    "{ desc = \"Note\" path_pat = \"*.txt\" node_ident = \"node_generic\" node_param = {} colour = \"red\" }";
+    "{ desc = \"Note\" path_pat = \"*.txt\" node_ident = \"node_generic\" node_param = { view = \"text\" } "
+    "colour = \"red\" }";
 const char *const kErrorParam =
     "{ desc = \"Note\" path_pat = \"*.txt\" node_ident = \"node_generic\" colour = \"red\" }";
 

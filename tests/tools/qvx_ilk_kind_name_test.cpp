@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,18 @@ namespace {
 using qvx_test::Has;
 using qvx_test::RunIlk;
 
-// A configuration of snk kinds, one a line from line 5 on, each with its own pattern, a template
-// chunk (so that every one of them creates new files) and a condition that only its own meets.
+// A configuration of snk kinds, one a line from line 5 on, each with its own pattern (*.k0, *.k1,
+// ...), icon (among the resources), a template chunk (so that every one of them creates new files)
+// and a condition that only its own meets.
 std::string WriteKinds(const qvx_test::TempDir &dir, const std::vector<std::string> &descs) {
   std::string cfg =
       "module_array = {\n    name = \"quorvex_gui_stdilk\"\n"
-      "    ident_array = { ident = \"ilk_multi\" } { ident = \"ilk_snk\" }\n}\n";
+      "    ident_array = { ident = \"ilk_multi\" } { ident = \"ilk_snk\" }\n} res_folder_array = { path = \"res\" }\n";
   std::string children;
+  std::filesystem::create_directories(std::filesystem::u8path(dir.Path("res/icons")));
   for (std::size_t i = 0; i < descs.size(); ++i) {
     const std::string ext = "k" + std::to_string(i);
+    EXPECT_TRUE(qvx_test::WriteFile(dir.Path("res/icons/icon_" + ext + ".svg"), "<svg/>\n"));
     children += (i == 0 ? "root = { ident = \"ilk_multi\" param = { child_array = " : "\n    ") +
                 std::string("{ ident = \"ilk_snk\" param = { desc = \"") + descs[i] + "\" icon = \"icon_" + ext +
                 "\" path_pat = \"*." + ext + "\" new_chunk = { kind = \"" + ext +
@@ -105,11 +109,12 @@ TEST(QvxIlkKindName, AnAmbiguousKindIsRefusedWithTheCandidatesAndCheckWarnsAbout
   const struct {
     const char *kind;
     const char *made;  // null: refused
-  } cases[] = {{"Note", "Note"},   {"note", "note"},  {"NOTE!", "NOTE!"},
-               {"other", "Other"}, {"NOTE", nullptr}, {"nOtE", nullptr}};
+    const char *ext;   // of a file that the kind made takes
+  } cases[] = {{"Note", "Note", "k0"},   {"note", "note", "k1"},  {"NOTE!", "NOTE!", "k2"},
+               {"other", "Other", "k3"}, {"NOTE", nullptr, "k0"}, {"nOtE", nullptr, "k0"}};
   int fileNo = 0;
   for (const auto &c : cases) {
-    const std::string path = dir.Path("new" + std::to_string(fileNo++) + ".x");
+    const std::string path = dir.Path("new" + std::to_string(fileNo++) + "." + c.ext);
     const qvx_test::IlkResult result = RunIlk({"--config", cfg, "new", c.kind, path});
     if (c.made) {
       EXPECT_EQ(result.status, 0) << c.kind << ": " << result.err;

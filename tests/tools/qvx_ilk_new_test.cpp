@@ -1,5 +1,6 @@
 // qvx-ilk new: the document named after its file or as --name says, with the kind-change guard
-// of `name`; missing folders with --parents, inside the project root only; and, run in this
+// of `name`, at a path where its kind would recognise it (decided before anything is written);
+// missing folders with --parents, inside the project root only; and, run in this
 // process so that the host's file faults reach it, a final path that never holds an unnamed
 // document.
 
@@ -66,6 +67,15 @@ TEST(QvxIlkNew, NamesTheDocumentAfterItsFileOrAsToldAndKeepsTheKindChangeGuardOf
       {example, {"texture", "assets/textures/t.png"}, 0, "t.png: new Texture\n", nullptr},
       {example, {"texture", "assets/textures/u.png", "--name", "u"}, 1, "Documents of kind \"Texture\" have no name",
        nullptr},
+      // A path where the editor would not know the document as the kind: decided before anything
+      // is written, and made only with --force (then with a warning).
+      {example, {"mesh", "assets/textures/m.png"}, 1,
+       "m.png: error: Here the new document would be recognised as \"Texture\", not as \"Mesh\"", nullptr},
+      {example, {"script", "assets/levels/s.txt"}, 1, "recognised as no kind, not as \"Script\"", nullptr},
+      {example, {"mesh", "assets/textures/m.png", "--force"}, 0, "m.png: new Mesh, named \"m\"\n", "m"},
+      // The name escaped as a report would show it.
+      {example, {"level", "assets/levels/lvl_c.level", "--name", "lvl_\"q\"\tx"}, 0,
+       "lvl_c.level: new Level, named \"lvl_\\\"q\\\"\\tx\"\n", nullptr},
   };
   for (const Case &c : cases) {
     std::vector<std::string> args = {"new"};
@@ -94,8 +104,26 @@ TEST(QvxIlkNew, NamesTheDocumentAfterItsFileOrAsToldAndKeepsTheKindChangeGuardOf
   EXPECT_EQ(qvx_test::KindsOf(RunIlk(In(dir, example, {"detect", dir.Path("assets/levels/harbour.level")})).out)
                 [dir.Path("assets/levels/harbour.level")],
             "-");
-  // No scratch file stays beside the new ones.
-  EXPECT_EQ(qvx_test::ListNames(dir.Path("assets/levels")), "harbour.level lvl_a.level lvl_b.level lvl_harbour.level");
+  // No scratch file stays beside the new ones, nor where nothing was made.
+  EXPECT_EQ(qvx_test::ListNames(dir.Path("assets/levels")),
+            "harbour.level lvl_a.level lvl_b.level lvl_c.level lvl_harbour.level");
+  EXPECT_EQ(qvx_test::ListNames(dir.Path("assets/textures")), "m.png t.png");
+  // Forced, the mesh is made and is what the editor will take it for, as it was told.
+  EXPECT_EQ(qvx_test::KindsOf(RunIlk(In(dir, example, {"detect", dir.Path("assets/textures/m.png")})).out)
+                [dir.Path("assets/textures/m.png")],
+            "Texture");
+  const IlkResult forced = RunIlk(In(dir, example, {"new", "--force", "mesh", dir.Path("assets/textures/m.png")}));
+  EXPECT_TRUE(Has(forced.err, "warning: The new file is recognised as \"Texture\", not as \"Mesh\"")) << forced.err;
+  // The name is stored as given; only the line that tells of it escapes it.
+  EXPECT_EQ(RunIlk(In(dir, example, {"name", dir.Path("assets/levels/lvl_c.level")})).out, "lvl_\"q\"\tx\n");
+  const IlkResult renamed =
+      RunIlk(In(dir, example, {"name", dir.Path("assets/levels/lvl_c.level"), "lvl_back\\slash\nline"}));
+  EXPECT_EQ(renamed.out, dir.Path("assets/levels/lvl_c.level") + ": name set to \"lvl_back\\\\slash\\nline\"\n")
+      << renamed.err;
+  const IlkResult same =
+      RunIlk(In(dir, example, {"name", dir.Path("assets/levels/lvl_c.level"), "lvl_back\\slash\nline"}));
+  EXPECT_EQ(same.out, dir.Path("assets/levels/lvl_c.level") +
+                          ": the name is \"lvl_back\\\\slash\\nline\" already; nothing written\n");
 }
 
 TEST(QvxIlkNew, ParentsMakesMissingFoldersInsideTheRootOnlyAndAFailureTakesThemAway) {
@@ -210,6 +238,39 @@ TEST(QvxIlkNewInProcess, TheFinalPathNeverHoldsAnUnnamedDocument) {
     // Nothing else is left: no scratch file, no save's temporary file.
     EXPECT_EQ(qvx_test::ListNames(dir.Path("assets/levels")), fails ? "" : "lvl_harbour.level");
   }
+}
+
+// A path where the kind would not recognise its document is refused before anything is at it:
+// at no point of the file layer that `new` passes does the path hold a file, not even for a
+// moment to be detected and taken away again.
+TEST(QvxIlkNewInProcess, ARefusedPathNeverHoldsAFile) {
+  qvx_test::TempDir dir;
+  fs::create_directories(fs::u8path(dir.Path("assets/textures")));
+  Watch watch;
+  watch.path = dir.Path("assets/textures/m.png");
+  const qvx_CUtilPtr<qvx_CCliMsgHandler> handler(new qvx_CCliMsgHandler(nullptr));
+  qvx_CEditorSession session(handler.Get());
+  qvx_CEditorSessionOptions options;
+  options.projectRoot = dir.Path();
+  ASSERT_TRUE(session.Load(qvx_test::kExampleCfg, options));
+  const qvx_CCliProject project(session.GetProjectRoot());
+  qvx_CCliContext ctx{qvx_test::kExampleCfg, &session, handler.Get(), false, 0.0, &project, false, false};
+  qvx_CCliNewArgs args;
+  args.kind = "mesh";
+  args.path = watch.path;
+  qvx_CUtilFileFaults faults;
+  faults.hook = WatchHook;
+  faults.hookContext = &watch;
+  int status = -1;
+  {
+    const qvx_CUtilFileFaultScope scope(faults);
+    status = qvx_CliNew(ctx, args);
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(handler->GetCntOf("tools/qvx-ilk/cli_new.path_not_recognised"), 1);
+  EXPECT_GT(watch.renames, 0) << "the kind's template was written, at its scratch name";
+  EXPECT_EQ(watch.seen.size(), 0u);
+  EXPECT_EQ(qvx_test::ListNames(dir.Path("assets/textures")), "");
 }
 
 }  // namespace

@@ -354,7 +354,8 @@ root = { ident = "ilk_multi" param = { child_array = {
   EXPECT_TRUE(Has(result.out, "cfg.snk:17:16: warning: A new document of kind \"Prop light\" is recognised as kind "
                               "\"Prop\", which comes first"))
       << result.out;
-  EXPECT_TRUE(Has(result.out, "2 kinds, 0 errors, 1 warning\n")) << result.out;
+  // The other warning: "icon_light" is not among the resources (there are none).
+  EXPECT_TRUE(Has(result.out, "2 kinds, 0 errors, 2 warnings\n")) << result.out;
 }
 
 TEST(QvxIlkCheck, PrintsConfigurationFaultsInTheCompilerForm) {

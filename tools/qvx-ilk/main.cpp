@@ -195,11 +195,12 @@ int main(int argc, char **argv) {
   try {
     app.parse(static_cast<int>(argPtrs.size()), argPtrs.data());
   } catch (const CLI::CallForHelp &) {
+    // A help that could not be written is no success: the failure is said, and the exit is 1.
     std::fputs(app.help().c_str(), stdout);
-    return qvx_CliExitOk;
+    return qvx_CliFinishOutput() ? qvx_CliExitOk : qvx_CliExitFailed;
   } catch (const CLI::CallForAllHelp &) {
     std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
-    return qvx_CliExitOk;
+    return qvx_CliFinishOutput() ? qvx_CliExitOk : qvx_CliExitFailed;
   } catch (const CLI::ParseError &error) {
     std::string what = error.what();
     // A word where the command belongs is left over, not a command: name it, and the commands.

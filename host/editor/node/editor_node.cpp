@@ -3,27 +3,15 @@
 #include <cstring>
 
 #include "editor/editor_msg_handler.h"
+#include "editor/editor_params.h"
 #include "quorvex_util/util_file.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_extract.h"
 #include "quorvex_util/util_snk_work.h"
 
-const char qvx_EditorNodeViewList[] =
-    "image, waveform, text, table, list, map, timeline, material_ball, mesh_preview, particle_preview";
-
 const qvx_CUtilRttiDesc qvx_UtilRttiDesc_qvx_CEditorGenericNode("qvx_CEditorGenericNode");
 
 namespace {
-
-const char *const kOwnViews[] = {"image", "waveform", "text", "table", "list"};
-const char *const kEngineViews[] = {"map", "timeline", "material_ball", "mesh_preview", "particle_preview"};
-
-template <std::size_t N>
-bool IsOneOf(const std::string &view, const char *const (&views)[N]) {
-  for (const char *known : views)
-    if (view == known) return true;
-  return false;
-}
 
 // The first error a collecting handler kept, in the compiler form; empty when none.
 std::string FirstError(const qvx_CEditorMsgHandler &handler) {
@@ -32,10 +20,14 @@ std::string FirstError(const qvx_CEditorMsgHandler &handler) {
   return std::string();
 }
 
-std::string Located(const qvx_CUtilStr &where, const char *ident, const std::string &text) {
+qvx_CUtilMsg LocatedMsg(const qvx_CUtilStr &where, const char *ident, const std::string &text) {
   qvx_CUtilMsg msg(ident, text.c_str());
   msg.AddInfo(where);
-  return qvx_EditorStdOf(msg.FormatReport(qvx_UtilMsgSevError));
+  return msg;
+}
+
+std::string Located(const qvx_CUtilStr &where, const char *ident, const std::string &text) {
+  return qvx_EditorStdOf(LocatedMsg(where, ident, text).FormatReport(qvx_UtilMsgSevError));
 }
 
 }  // namespace
@@ -62,34 +54,34 @@ bool qvx_CEditorGenericNode::Init(const qvx_CUtilStr &info, qvx_CGuiInterfEnv *e
   m_param = param;
   m_view.clear();
   m_error.clear();
+  m_faults.clear();
   if (!param) {
-    m_error = Located(info, "editor/node/editor_node.no_param",
-                      std::string("The node has no parameter chunk; it needs one that names its view: { view = "
-                                  "\"image\" } (views: ") + qvx_EditorNodeViewList + ").");
-    return false;
+    m_faults.push_back(LocatedMsg(info, "editor/node/editor_node.no_param",
+                                  "The node has no parameter chunk; it needs one that names its view: { view = "
+                                  "\"image\" } (views: " + qvx_EditorViewList() + ")."));
+  } else {
+    const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
+    qvx_CUtilSnkExtract extract;
+    extract.Assign(collect.Get(), param);
+    qvx_CUtilStr viewInfo, view;
+    extract.ExtractStr(viewInfo, view, qvx_EditorViewKey, true, qvx_CUtilStr());
+    extract.CheckForUnknown();
+    m_view = qvx_EditorStdOf(view);
+    for (const qvx_CEditorMsgHandler::Record &record : collect->GetRecords()) m_faults.push_back(record.msg);
+    if (!m_view.empty() && !qvx_EditorFindView(m_view))
+      m_faults.push_back(LocatedMsg(viewInfo, "editor/node/editor_node.unknown_view",
+                                    "The node's view \"" + m_view + "\" is not one the editor knows (" +
+                                        qvx_EditorViewList() + ")."));
   }
-  const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
-  qvx_CUtilSnkExtract extract;
-  extract.Assign(collect.Get(), param);
-  qvx_CUtilStr viewInfo, view;
-  extract.ExtractStr(viewInfo, view, "view", true, qvx_CUtilStr());
-  extract.CheckForUnknown();
-  m_view = qvx_EditorStdOf(view);
-  if (!collect->GetRecords().empty()) {
-    const qvx_CEditorMsgHandler::Record &first = collect->GetRecords()[0];
-    m_error = qvx_EditorStdOf(first.msg.FormatReport(qvx_UtilMsgSevError));
-    return false;
-  }
-  if (!IsOneOf(m_view, kOwnViews) && !IsOneOf(m_view, kEngineViews)) {
-    m_error = Located(viewInfo, "editor/node/editor_node.unknown_view",
-                      "The node's view \"" + m_view + "\" is not one the editor knows (" + qvx_EditorNodeViewList +
-                          ").");
-    return false;
-  }
-  return true;
+  if (m_faults.empty()) return true;
+  m_error = qvx_EditorStdOf(m_faults[0].FormatReport(qvx_UtilMsgSevError));
+  return false;
 }
 
-bool qvx_CEditorGenericNode::IsEngineView() const { return IsOneOf(m_view, kEngineViews); }
+bool qvx_CEditorGenericNode::IsEngineView() const {
+  const qvx_CEditorView *view = qvx_EditorFindView(m_view);
+  return view && view->engine;
+}
 
 qvx_CEditorNodeView qvx_CEditorGenericNode::Render(const std::string &path) const {
   qvx_CEditorNodeView out;

@@ -7,12 +7,15 @@
 // samples), "text" (the text with line numbers), "table" and "list" (a snk document's fields).
 // Views that an editor draws with its engine ("map", "timeline", "material_ball",
 // "mesh_preview", "particle_preview") show the snk document's tree here (as editor_snk_tree.h
-// cuts it, treeCut when it is cut short).
+// cuts it, treeCut when it is cut short). The views are those of editor_params.h.
 //
 // Init records its arguments (the last Init replaces what the one before recorded) and checks
-// the parameter: a missing chunk, a missing or malformed "view", an unknown view or any other
-// key is a located error that the node keeps for its panel (GetError) instead of reporting it:
-// the editor shows it where the view would be. Init answers whether the parameter was taken.
+// the parameter against the host's table of parameters (editor_params.h): a missing chunk, a
+// missing or malformed "view", an unknown view or any other key is a located error that the
+// node keeps for its panel (GetError, the first of them) instead of reporting it: the editor
+// shows it where the view would be. GetParamFaults holds every one, each located at its value
+// (the key, or the chunk that lacks it), for a lint that tells them all. Init answers whether
+// the parameter was taken.
 // The environment is kept as a plain pointer for display and comparison only; the parameter
 // chunk by a counted reference.
 //
@@ -29,6 +32,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/editor_snk_tree.h"
 #include "editor/node/editor_view_fields.h"
@@ -37,6 +41,7 @@
 #include "editor/node/editor_view_waveform.h"
 #include "quorvex_gui_interf/gui_interf_env.h"
 #include "quorvex_gui_interf/gui_interf_node.h"
+#include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_ptr.h"
 #include "quorvex_util/util_snk_chunk.h"
 #include "quorvex_util/util_str.h"
@@ -69,6 +74,8 @@ class qvx_CEditorGenericNode : public qvx_CGuiInterfNode {
   const std::string &GetView() const { return m_view; }
   // The located error about the parameter; empty when it was taken.
   const std::string &GetError() const { return m_error; }
+  // Every fault of the parameter, in the order found; empty when it was taken.
+  const std::vector<qvx_CUtilMsg> &GetParamFaults() const { return m_faults; }
   // Whether the view is one an editor draws with its engine (shown here as the snk tree).
   bool IsEngineView() const;
 
@@ -81,10 +88,8 @@ class qvx_CEditorGenericNode : public qvx_CGuiInterfNode {
   qvx_CUtilPtr<qvx_CUtilSnkChunk> m_param;
   std::string m_view;
   std::string m_error;
+  std::vector<qvx_CUtilMsg> m_faults;
 };
-
-// The views the node knows, comma-separated, for messages.
-extern const char qvx_EditorNodeViewList[];
 
 extern const qvx_CUtilRttiDesc qvx_UtilRttiDesc_qvx_CEditorGenericNode;
 

@@ -1,6 +1,7 @@
 #include "editor/prop/editor_prop.h"
 
 #include "editor/editor_msg_handler.h"
+#include "editor/editor_params.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_extract.h"
 
@@ -16,14 +17,16 @@ bool qvx_CEditorGenericProp::Init(qvx_CGuiInterfEnv *env, qvx_CUtilSnkChunk *par
   m_param = param;
   m_layout.clear();
   m_error.clear();
+  m_faults.clear();
   if (!param) return true;
   const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
   qvx_CUtilSnkExtract extract;
   extract.Assign(collect.Get(), param);
-  m_layout = qvx_EditorStdOf(extract.ExtractStr("layout", false, qvx_CUtilStr()));
+  m_layout = qvx_EditorStdOf(extract.ExtractStr(qvx_EditorLayoutKey, false, qvx_CUtilStr()));
   extract.CheckForUnknown();
-  if (collect->GetRecords().empty()) return true;
-  m_error = qvx_EditorStdOf(collect->GetRecords()[0].msg.FormatReport(qvx_UtilMsgSevError));
+  for (const qvx_CEditorMsgHandler::Record &record : collect->GetRecords()) m_faults.push_back(record.msg);
+  if (m_faults.empty()) return true;
+  m_error = qvx_EditorStdOf(m_faults[0].FormatReport(qvx_UtilMsgSevError));
   return false;
 }
 

@@ -5,8 +5,10 @@
 //   prop_param = { layout = "level" }      # optional; names the form's layout for the page
 //
 // Init records its arguments (the last Init replaces what the one before recorded) and checks
-// the parameter, which may be null: a malformed "layout" or any other key is a located error
-// kept for the panel (GetError), not reported. Init answers whether the parameter was taken.
+// the parameter, which may be null, against the host's table of parameters (editor_params.h): a
+// malformed "layout" or any other key is a located error kept for the panel (GetError, the
+// first of them), not reported; GetParamFaults holds every one. Init answers whether the
+// parameter was taken.
 // The environment is kept as a plain pointer, for display and comparison only.
 //
 // Form(doc): the layout, the document's tree as editor_snk_tree.h cuts it (root: its top chunk,
@@ -19,10 +21,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "editor/editor_snk_tree.h"
 #include "quorvex_gui_interf/gui_interf_env.h"
 #include "quorvex_gui_interf/gui_interf_node.h"
+#include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_ptr.h"
 #include "quorvex_util/util_snk_chunk.h"
 
@@ -45,6 +49,7 @@ class qvx_CEditorGenericProp : public qvx_CGuiInterfProp {
   qvx_CUtilSnkChunk *GetParam() const { return m_param.Get(); }
   const std::string &GetLayout() const { return m_layout; }
   const std::string &GetError() const { return m_error; }
+  const std::vector<qvx_CUtilMsg> &GetParamFaults() const { return m_faults; }
 
   qvx_CEditorPropForm Form(const qvx_CUtilSnkChunk *doc) const;
 
@@ -54,6 +59,7 @@ class qvx_CEditorGenericProp : public qvx_CGuiInterfProp {
   qvx_CUtilPtr<qvx_CUtilSnkChunk> m_param;
   std::string m_layout;
   std::string m_error;
+  std::vector<qvx_CUtilMsg> m_faults;
 };
 
 extern const qvx_CUtilRttiDesc qvx_UtilRttiDesc_qvx_CEditorGenericProp;

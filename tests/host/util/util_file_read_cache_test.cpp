@@ -169,3 +169,36 @@ TEST_F(ReadCacheTest, AServedReadFailsWhereAReadOfItsOwnWould) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document about to be written is detected before anything is at its path: the seeded bytes
+// are what a plain read of that path gets, file or none, for as long as the cache lives; a read
+// that takes the lock (a save's) still reads the disk, and serves the plain reads after it.
+TEST_F(ReadCacheTest, SeededBytesAreWhatAPlainReadOfThePathGets) {
+  const std::string absent = m_dir.Path("new.mat"), present = m_dir.Path("old.mat");
+  ASSERT_TRUE(qvx_test::WriteFile(present, "name = \"on disk\"\n"));
+  const std::string seeded = "name = \"seeded\"\n";
+  {
+    qvx_CUtilFileReadCache cache;
+    cache.Seed(absent.c_str(), seeded.data(), static_cast<int>(seeded.size()));
+    cache.Seed(present.c_str(), seeded.data(), static_cast<int>(seeded.size()));
+    EXPECT_EQ(StrOf(ReadDoc(absent), "name"), "seeded");
+    EXPECT_EQ(StrOf(ReadDoc(present), "name"), "seeded");
+    EXPECT_EQ(StrOf(ReadDoc(present, qvx_UtilFileRead | qvx_UtilFileLock), "name"), "on disk");
+    EXPECT_EQ(StrOf(ReadDoc(present), "name"), "on disk");
+    // An empty document is a document too.
+    cache.Seed(absent.c_str(), "", 0);
+    int size = -1;
+    const qvx_CUtilPtr<qvx_CUtilCachedFile> empty = OpenCached(absent, qvx_UtilFileRead | qvx_UtilFileMustExist);
+    EXPECT_FALSE(empty->IsFailed());
+    EXPECT_NE(empty->GetMemContent(&size), nullptr);
+    EXPECT_EQ(size, 0);
+  }
+  EXPECT_FALSE(qvx_test::FileExists(absent));
+  EXPECT_EQ(StrOf(ReadDoc(present), "name"), "on disk");
+  EXPECT_FALSE(ReadDoc(absent));
+  EXPECT_TRUE(Has(Reports(), "util/stream/util_file.cannot_open")) << Reports();
+}
+
+}  // namespace

@@ -92,6 +92,53 @@ TEST(QvxIlkOutput, PathsAreQuotedInTextAndRecoverableInJson) {
   }
 }
 
+// A description is text, shown as it is; one with a tab or a line break would break a line's
+// fields, and is quoted as a path is: in detect's lines (with --all too), its summary and list's
+// table. JSON and -0 keep it as it is.
+TEST(QvxIlkOutput, DescriptionsWithControlCharactersAreQuotedInText) {
+  qvx_test::TempDir dir;
+  const struct {
+    const char *snk;  // the description as the configuration spells it
+    std::string desc;
+    std::string text;  // as text output prints it
+    const char *ext;
+  } cases[] = {
+      {"Tab\\tnote", "Tab\tnote", "\"Tab\\tnote\"", "tab"},
+      {"Line\\nnote", "Line\nnote", "\"Line\\nnote\"", "nl"},
+      {"Say \\\"hi\\\" \\\\ back", "Say \"hi\" \\ back", "Say \"hi\" \\ back", "q"},
+  };
+  std::string kinds;
+  for (const auto &c : cases) {
+    kinds += std::string(kinds.empty() ? "" : " ") + "{ ident = \"ilk_path\" param = { desc = \"" + c.snk +
+             "\" path_pat = \"*." + c.ext + "\" node_ident = \"node_generic\" node_param = { view = \"text\" } } }";
+    ASSERT_TRUE(WriteFile(dir.Path(std::string("a.") + c.ext), "x\n"));
+  }
+  ASSERT_TRUE(WriteFile(dir.Path("cfg.snk"),
+                        "module_array = { name = \"quorvex_gui_stdilk\" ident_array = { ident = \"ilk_multi\" } "
+                        "{ ident = \"ilk_path\" } }\nroot = { ident = \"ilk_multi\" param = { child_array = " +
+                            kinds + " } }\n"));
+  const IlkResult detect = RunIlk({"--config", "cfg.snk", "detect", "a.tab", "a.nl", "a.q"}, dir.Path());
+  const IlkResult all = RunIlk({"--config", "cfg.snk", "detect", "--all", "a.tab", "a.nl", "a.q"}, dir.Path());
+  const IlkResult nul = RunIlk({"--config", "cfg.snk", "detect", "-0", "a.tab", "a.nl", "a.q"}, dir.Path());
+  const IlkResult list = RunIlk({"--config", "cfg.snk", "list"}, dir.Path());
+  const IlkResult json = RunIlk({"--config", "cfg.snk", "--json", "list"}, dir.Path());
+  ASSERT_EQ(detect.status, 0) << detect.err;
+  const std::vector<std::string> lines = Lines(detect.out), listLines = Lines(list.out);
+  ASSERT_EQ(lines.size(), std::size(cases)) << detect.out;
+  ASSERT_EQ(listLines.size(), std::size(cases) + 1) << list.out;
+  const nlohmann::json listed = nlohmann::json::parse(json.out);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto &c = cases[i];
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(lines[i], std::string("a.") + c.ext + "\t" + c.text);
+    EXPECT_TRUE(Has(all.out, std::string("a.") + c.ext + "\t*" + c.text + "\n")) << all.out;
+    EXPECT_TRUE(Has(nul.out, std::string("a.") + c.ext + '\0' + c.desc + '\0')) << nul.out;
+    EXPECT_TRUE(Has(detect.err, "  1  " + c.text + "\n")) << detect.err;
+    EXPECT_TRUE(Has(listLines[i + 1], "  " + c.text + "  ")) << listLines[i + 1];
+    EXPECT_EQ(listed[i]["ilk"], c.desc);
+  }
+}
+
 // A report on the error stream is one line, whatever the file's name holds.
 TEST(QvxIlkOutput, AReportAboutAFileIsOneLineWhateverItsName) {
   qvx_test::TempDir dir;
@@ -170,6 +217,9 @@ TEST(QvxIlkOutput, AFailedWriteIsOneLocatedErrorForEveryCommand) {
       {{"--json", "list"}, standardOutput},
       {{"name", "assets/meshes/crate.mesh"}, standardOutput},
       {{"check"}, standardOutput},
+      {{"--version"}, standardOutput},
+      {{"--help"}, standardOutput},
+      {{"detect", "--help"}, standardOutput},
       // cat tells it at the document it was writing.
       {{"cat", "assets/meshes/crate.mesh"},
        "assets/meshes/crate.mesh: error: Cannot write this document to the output: No space left on device."},

@@ -818,6 +818,21 @@ class Documents(unittest.TestCase):
         self.assertIn('\nname = "lvl_docks"\n', self.project.read("assets/levels/lvl_docks.level"))
         self.assertEqual([name for name in os.listdir(self.project.path("assets/levels")) if name.startswith(".")], [])
 
+    def test_a_new_document_where_its_kind_would_not_know_it_is_refused_before_anything_is_written(self):
+        # Decided as the index will decide the file, before it exists: a mesh among the textures
+        # is a Texture there, a script among the levels no kind at all.
+        for kind, folder, name, claim in [(4, "assets/textures", "m.png", '"Texture"'),
+                                          (2, "assets/levels", "s.txt", "no kind")]:
+            with self.subTest(name=name):
+                before = sorted(os.listdir(self.project.path(folder)))
+                code, _, text = self.client.post("/api/new", {"kind": kind, "folder": folder, "file": name})
+                self.assertEqual(code, 422, text)
+                answer = json.loads(text)
+                self.assertTrue(answer["not_recognised"], text)
+                self.assertNotIn("kind_guard", answer)
+                self.assertIn("would be recognised as " + claim, answer["error"])
+                self.assertEqual(sorted(os.listdir(self.project.path(folder))), before)
+
     def test_what_the_ignore_rules_ignore_is_neither_listed_nor_counted_nor_found(self):
         # The example's own counts, as if the ignored files were not there.
         counts = self.counts()
@@ -953,8 +968,8 @@ class Descriptors(unittest.TestCase):
 
     def shortages(self, log):
         self.assertEqual(log.count("serve_http.no_descriptors"), 1, log[-3000:])
-        ends = re.findall(r"meanwhile (\d+) idle connections were closed, (\d+) answered 503, and (\d+) accepts "
-                          r"failed .*serve_http\.descriptors_back", log)
+        ends = re.findall(r"meanwhile (\d+) idle connections? (?:was|were) closed, (\d+) answered 503, and (\d+) "
+                          r"accepts? failed .*serve_http\.descriptors_back", log)
         self.assertEqual(len(ends), 1, log[-3000:])
         return tuple(int(count) for count in ends[0])
 

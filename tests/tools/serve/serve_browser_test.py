@@ -221,7 +221,7 @@ class Browser(unittest.TestCase):
 
 
 class PlainExample(Browser):
-    """The example as it ships: its screenshot is the README's (docs/serve.png)."""
+    """The example as it ships: its screenshot is the README's and the asset browser's document's (docs/serve.png)."""
 
     def test_the_printed_address_signs_in_and_leaves_the_bare_address(self):
         # The token left the address bar, and the page's script cannot read the cookie that holds it.
@@ -494,6 +494,16 @@ class ExampleProject(Browser):
         self.driver.find_element(By.ID, "dialog-ok").click()
         self.assertIn('Named "harbour"', self.text("#dialog-error"))
         self.assertFalse(os.path.exists(self.project.path("assets/levels/harbour.level")))
+        self.driver.find_element(By.ID, "dialog-cancel").click()
+
+    def test_a_new_file_where_its_kind_would_not_know_it_is_refused_in_the_dialog(self):
+        self.select("assets/levels/lvl_forest.level")
+        self.driver.find_element(By.ID, "new-btn").click()
+        self.press('#new-menu button[data-kind="Script"]')
+        self.set_input(self.driver.find_element(By.ID, "dialog-input"), "notes.txt")
+        self.driver.find_element(By.ID, "dialog-ok").click()
+        self.until(lambda: 'would be recognised as no kind, not as "Script"' in self.text("#dialog-error"))
+        self.assertFalse(os.path.exists(self.project.path("assets/levels/notes.txt")))
         self.driver.find_element(By.ID, "dialog-cancel").click()
 
     def test_a_file_made_on_disk_appears(self):

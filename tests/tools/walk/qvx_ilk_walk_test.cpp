@@ -128,7 +128,7 @@ TEST(QvxIlkWalk, IgnoreRulesAgreeWithGit) {
   // Without the rules, everything but the repository itself.
   const IlkResult all_ = RunIlk({"--config", cfg, "--root", tree, "detect", "--hidden", "--no-ignore", tree});
   EXPECT_EQ(Walked(all_, tree + "/"), std::set<std::string>(all.begin(), all.end()));
-  EXPECT_TRUE(Has(all_.err, "1 version-control folders")) << all_.err;
+  EXPECT_TRUE(Has(all_.err, "1 version-control folder")) << all_.err;
 }
 
 // The environment of git and of qvx-ilk alike for one test: an empty home, no system
@@ -597,7 +597,8 @@ TEST(QvxIlkWalk, OverlappingPathsGiveEachFileOnce) {
       printed.push_back(rel);
     }
     EXPECT_EQ(printed, c.out) << testing::PrintToString(c.args);
-    EXPECT_TRUE(Has(result.err, std::to_string(c.out.size()) + " files,")) << result.err;
+    EXPECT_TRUE(Has(result.err, std::to_string(c.out.size()) + (c.out.size() == 1 ? " file," : " files,")))
+        << result.err;
   }
 }
 
@@ -802,7 +803,7 @@ TEST(QvxIlkWalk, LinksToFoldersAreFollowedOnlyWhenAskedAndLoopsAreReported) {
   EXPECT_TRUE(Has(follow.err, tree + "/sub/back: warning: The link leads back to \"" + tree +
                                   "\", which holds it; it is not followed. [tools/qvx-ilk/walk/cli_walk.link_loop]"))
       << follow.err;
-  EXPECT_TRUE(Has(follow.err, "1 links that loop back")) << follow.err;
+  EXPECT_TRUE(Has(follow.err, "1 link that loops back")) << follow.err;
 }
 
 // The user's own links, typed or in a list, are given as the walk gives those it meets.
@@ -859,7 +860,7 @@ TEST(QvxIlkWalk, ALinkToAFolderInAListIsFollowedOnlyWhenAsked) {
   } cases[] = {
       {{"--files-from", dir.Path("list")}, Set{"real/a.png"}, "skipped: 2 links to folders (--follow follows them)\n"},
       {{"--follow", "--files-from", dir.Path("list")}, Set{"real/a.png", "sub/back/real/a.png", "sub/back/sub/link/a.png", "sub/link/a.png"},
-       "skipped: 1 links that loop back\n"},
+       "skipped: 1 link that loops back\n"},
       {{"sub/link"}, Set{"sub/link/a.png"}, ""},
   };
   for (const auto &c : cases) {
@@ -895,11 +896,11 @@ TEST(QvxIlkWalk, ANamedVersionControlFolderIsLeftOutWithAWarning) {
     std::vector<std::string> warned;  // each: the path as given, then the folder from the root
     const char *skipped;
   } cases[] = {
-      {{".git", "a.png"}, tree, Set{"a.png"}, {".git", ".git"}, "1 version-control folders"},
+      {{".git", "a.png"}, tree, Set{"a.png"}, {".git", ".git"}, "1 version-control folder"},
       {{".git/objects/ab/cdef", "sub/.svn/entries"}, tree, Set{}, {".git/objects/ab/cdef", ".git",
        "sub/.svn/entries", "sub/.svn"}, "2 version-control folders"},
-      {{"."}, tree + "/.git", Set{}, {".", ".git"}, "1 version-control folders"},
-      {{"--files-from", dir.Path("list")}, tree, Set{"a.png"}, {".hg/store/x", ".hg"}, "1 version-control folders"},
+      {{"."}, tree + "/.git", Set{}, {".", ".git"}, "1 version-control folder"},
+      {{"--files-from", dir.Path("list")}, tree, Set{"a.png"}, {".hg/store/x", ".hg"}, "1 version-control folder"},
       {{".cache", "a.png"}, tree, Set{".cache/k.png", "a.png"}, {}, ""},
   };
   for (const auto &c : cases) {

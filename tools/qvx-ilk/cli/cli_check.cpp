@@ -1,5 +1,6 @@
 // check: the configuration's reports (printed as they come, in the compiler form), the lint of
-// the configuration's values (cli_check_lint.h), a lint of what no single ilk can see, and a
+// the configuration's values and of what the editor reads of each kind, its node, property
+// editor, icon and description (cli_check_lint.h), a lint of what no single ilk can see, and a
 // one-line summary whose counts are those of the lines printed (the handler prints a repeated
 // report once).
 //
@@ -94,6 +95,7 @@ int qvx_CliCheck(qvx_CCliContext &ctx, bool loaded, const qvx_CCliCheckArgs &arg
   qvx_CliLintCfg(ctx);
   int kindCnt = 0;
   if (loaded) {
+    qvx_CliLintEditorReads(ctx);
     LintNewChunks(ctx);
     LintKindNames(ctx);
     qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
@@ -117,8 +119,9 @@ int qvx_CliCheck(qvx_CCliContext &ctx, bool loaded, const qvx_CCliCheckArgs &arg
 
 CLI::App *qvx_CliAddCheck(CLI::App &app, qvx_CCliCheckArgs &args) {
   CLI::App *check = app.add_subcommand(
-      "check", "Load the configuration, print every report, what shadows a kind and kinds that share a name; "
-               "exit 1 on an error");
+      "check", "Load the configuration, print every report, what the editor cannot show of a kind (its node, "
+               "property editor, icon, description), what shadows a kind and kinds that share a name; exit 1 on an "
+               "error");
   check->add_flag("--strict", args.strict, "Exit 1 on a warning too");
   return check;
 }

@@ -1,7 +1,7 @@
 // The commands of qvx-ilk. Each puts itself and its options on the program's parser
 // (qvx_CliAddX, which answers its own parser, so that main can tell which one was given), runs on
 // a loaded session, reports what goes wrong through the context's handler and answers the exit
-// status (cli_context.h). What each prints is described in the program's help and the README.
+// status (cli_context.h). What each prints is described in the program's help and docs/commands.md.
 #pragma once
 
 #include <string>

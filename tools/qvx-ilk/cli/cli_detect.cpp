@@ -22,12 +22,18 @@
 #include "cli_commands.h"
 #include "detect/cli_detect_decide.h"
 #include "output/cli_detect_out.h"
+#include "output/cli_quote.h"
 #include "detect/cli_detect_pool.h"
 #include "quorvex_util/util_msg.h"
 #include "walk/cli_path_list.h"
 #include "walk/cli_walk.h"
 
 namespace {
+
+// "1 file", "2 files": a count with its noun.
+std::string Counted(long long cnt, const char *one, const char *many) {
+  return std::to_string(cnt) + " " + (cnt == 1 ? one : many);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -106,14 +112,14 @@ class Tally {
     const int width = static_cast<int>(std::to_string(m_fileCnt).size());
     std::string unread;
     if (m_unreadCnt > 0) unread = " (" + std::to_string(m_unreadCnt) + " could not be read)";
-    std::fprintf(stderr, "%lld files, %lld claimed, %lld unclaimed%s; scanned in %.3f s (%.0f files/s), "
+    std::fprintf(stderr, "%s, %lld claimed, %lld unclaimed%s; scanned in %.3f s (%.0f files/s), "
                  "configuration loaded in %.3f s\n",
-                 m_fileCnt, claimed, unclaimed, unread.c_str(), seconds,
+                 Counted(m_fileCnt, "file", "files").c_str(), claimed, unclaimed, unread.c_str(), seconds,
                  seconds > 0 ? static_cast<double>(m_fileCnt) / seconds : 0.0, m_ctx.cfgSeconds);
     const std::string skipped = SkipsText(skips);
     if (!skipped.empty()) std::fprintf(stderr, "skipped: %s\n", skipped.c_str());
     for (const Kind &kind : m_kinds)
-      if (kind.cnt > 0) std::fprintf(stderr, "  %*lld  %s\n", width, kind.cnt, kind.desc.c_str());
+      if (kind.cnt > 0) std::fprintf(stderr, "  %*lld  %s\n", width, kind.cnt, qvx_CliQuoteDesc(kind.desc).c_str());
     if (unclaimed > 0) std::fprintf(stderr, "  %*lld  unclaimed\n", width, unclaimed);
   }
 
@@ -139,18 +145,19 @@ class Tally {
 
   static std::string SkipsText(const qvx_CCliWalkSkips &skips) {
     std::string text;
-    const auto add = [&text](long long cnt, const char *what) {
+    const auto add = [&text](long long cnt, const char *one, const char *many) {
       if (cnt == 0) return;
       if (!text.empty()) text += ", ";
-      text += std::to_string(cnt) + " " + what;
+      text += Counted(cnt, one, many);
     };
-    add(skips.hidden, "hidden (--hidden walks them)");
-    add(skips.ignored, "ignored by .gitignore or .ignore (--no-ignore walks them)");
-    add(skips.excluded, "excluded by --exclude");
-    add(skips.vcs, "version-control folders");
-    add(skips.linkedFolders, "links to folders (--follow follows them)");
-    add(skips.loops, "links that loop back");
-    add(skips.special, "neither files nor folders");
+    add(skips.hidden, "hidden (--hidden walks them)", "hidden (--hidden walks them)");
+    add(skips.ignored, "ignored by .gitignore or .ignore (--no-ignore walks them)",
+        "ignored by .gitignore or .ignore (--no-ignore walks them)");
+    add(skips.excluded, "excluded by --exclude", "excluded by --exclude");
+    add(skips.vcs, "version-control folder", "version-control folders");
+    add(skips.linkedFolders, "link to a folder (--follow follows them)", "links to folders (--follow follows them)");
+    add(skips.loops, "link that loops back", "links that loop back");
+    add(skips.special, "neither file nor folder", "neither files nor folders");
     return text;
   }
 

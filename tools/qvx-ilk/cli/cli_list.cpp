@@ -1,7 +1,7 @@
 // list: every leaf kind under the root, in the root's order: its machine name (cli_kind_name.h),
 // description, icon, default new name, and whether it creates new files and new chunks. A
-// table, or with --json an array of objects with "name", "ilk", "icon", "new_name", "new_file"
-// and "new_chunk".
+// table (a description with a control character in it quoted, cli_quote.h), or with --json an
+// array of objects with "name", "ilk", "icon", "new_name", "new_file" and "new_chunk".
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +12,7 @@
 
 #include "cli_commands.h"
 #include "kinds/cli_kind_name.h"
+#include "output/cli_quote.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
 
 namespace {
@@ -52,6 +53,8 @@ int qvx_CliList(qvx_CCliContext &ctx) {
     return qvx_CliExitOk;
   }
 
+  // A description that holds a tab or a line break is quoted, as a path is, to keep the table's lines.
+  for (Row &row : rows) row.desc = qvx_CliQuoteDesc(row.desc);
   Row head{"NAME", "KIND", "ICON", "NEW NAME", false, false};
   std::size_t nameWidth = head.name.size(), descWidth = head.desc.size(), iconWidth = head.icon.size(),
               newNameWidth = head.newName.size();

@@ -15,7 +15,8 @@
 // whole. A binary document is written whole. The document is read under the file's lock and
 // saved through the host's safe save (save/cli_save.h), streamed from the bytes read, beneath
 // the project root: a document reached through a link that leads out of the root is read, but
-// not written.
+// not written. The success line shows the name as a report would, between quotes, escaped
+// (cli_quote.h: qvx_CliShownStr).
 
 #include <cstdio>
 #include <string>
@@ -25,6 +26,7 @@
 #include "cli_save_options.h"
 #include "doc/cli_doc.h"
 #include "doc/cli_rename.h"
+#include "output/cli_quote.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
 #include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_file_read_cache.h"
@@ -46,7 +48,8 @@ int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIl
   switch (rename.Set(*ctx.handler, file, args.newName, args.save.replaceValue, args.force)) {
     case qvx_ECliRename::Ready: break;
     case qvx_ECliRename::Same:
-      std::printf("%s: the name is \"%s\" already; nothing written\n", file.c_str(), args.newName.c_str());
+      std::printf("%s: the name is \"%s\" already; nothing written\n", file.c_str(),
+                  qvx_CliShownStr(args.newName).c_str());
       return qvx_CliExitOk;
     case qvx_ECliRename::NotAString:
       // The same read again, heard this time: its error locates the field.
@@ -92,9 +95,9 @@ int SetName(qvx_CCliContext &ctx, const qvx_CCliNameArgs &args, qvx_CGuiInterfIl
   }
   if (!saved) return qvx_CliExitFailed;
   if (rename.GetReplaced().empty())
-    std::printf("%s: name set to \"%s\"\n", file.c_str(), args.newName.c_str());
+    std::printf("%s: name set to \"%s\"\n", file.c_str(), qvx_CliShownStr(args.newName).c_str());
   else
-    std::printf("%s: name set to \"%s\", replacing %s\n", file.c_str(), args.newName.c_str(),
+    std::printf("%s: name set to \"%s\", replacing %s\n", file.c_str(), qvx_CliShownStr(args.newName).c_str(),
                 rename.GetReplaced().c_str());
   return qvx_CliExitOk;
 }

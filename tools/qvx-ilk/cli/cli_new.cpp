@@ -1,8 +1,12 @@
 // new KIND PATH: creates a new document of the kind that KIND names (its machine name or its
 // description, cli_kind_name.h). The kind writes its template at a scratch name beside PATH; a
 // kind that names its documents has it named after its file, or --name NAME, refused when the
-// kind would not recognise it under that name (unless --force); the result is then saved at PATH
-// in one step (cli_new_name.h), so that PATH never holds a half-made or unnamed document.
+// kind would not recognise it under that name (unless --force). The document is then detected at
+// PATH before anything is written there, as it will read (cli_new_name.h): a PATH where the kind
+// would not recognise it (its pattern does not take PATH, or an earlier kind claims it) is
+// refused unless --force, which makes it with a warning. The result is saved at PATH in one step,
+// so that PATH never holds a half-made or unnamed document; the success line shows the
+// description as list does and the name escaped (cli_quote.h).
 //
 // An existing file at PATH is refused unless --force; a missing folder is made only with
 // --parents, and only inside the project root (a folder reached through a link that leads out
@@ -24,6 +28,7 @@
 #include "doc/cli_doc.h"
 #include "kinds/cli_kind_name.h"
 #include "doc/cli_new_name.h"
+#include "output/cli_quote.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
 #include "quorvex_util/util_file_beneath.h"
 #include "quorvex_util/util_msg.h"
@@ -38,6 +43,11 @@ std::string CreatingKinds(const qvx_CUtilPtrArray<qvx_CGuiInterfIlk> &leaves) {
   for (int i = 0; i < leaves.GetCnt(); ++i)
     if (leaves.FetchAt(i)->CanCreateNewFile()) kinds.push_back(leaves.FetchAt(i));
   return qvx_CliKindList(kinds);
+}
+
+// A kind as a report names the one that claims a file: "Texture", or no kind.
+std::string ClaimText(qvx_CGuiInterfIlk *claim) {
+  return claim ? "\"" + qvx_CliStdOf(claim->GetDesc()) + "\"" : std::string("no kind");
 }
 
 // The folders that --parents made, removed again unless kept: a failed command leaves the tree
@@ -131,10 +141,17 @@ int RunNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
     // by rel beneath the project root, as the asset browser's New does: a folder on the way that
     // leads out of the root through a link is refused there, and nothing is written outside.
     const qvx_CUtilFileBeneathScope beneath;
-    switch (qvx_CliMakeNewDoc(*ctx.handler, kind, rel, args.path, args.hasName ? &args.name : nullptr, args.force,
-                              made)) {
+    switch (qvx_CliMakeNewDoc(*ctx.handler, ctx.session->GetRoot(), kind, rel, args.path,
+                              args.hasName ? &args.name : nullptr, args.force, made)) {
       case qvx_ECliNewDoc::Made: break;
       case qvx_ECliNewDoc::Failed: return qvx_CliExitFailed;
+      case qvx_ECliNewDoc::NotClaimed:
+        qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.path_not_recognised",
+                      "Here the new document would be recognised as [1], not as \"[2]\": its name does not fit the "
+                      "kind's pattern, or another kind comes first; nothing was written. Choose a path that the kind "
+                      "takes, or give --force to make it anyway.",
+                      args.path, ClaimText(made.claim.Get()), desc);
+        return qvx_CliExitFailed;
       case qvx_ECliNewDoc::NotRecognised:
         qvx_CliReport(ctx, qvx_UtilMsgSevError, "tools/qvx-ilk/cli_new.name_not_recognised",
                       "Named \"[1]\", the new document would not be recognised as a \"[2]\" (a condition of that "
@@ -152,17 +169,17 @@ int RunNew(qvx_CCliContext &ctx, const qvx_CCliNewArgs &args) {
   }
   folders.Keep();
 
-  // A name that the kind's pattern does not take makes a file that the editor will not know.
-  const qvx_CUtilPtr<qvx_CGuiInterfIlk> claim = ctx.session->GetRoot()->DetectByPath(qvx_CliStrOf(rel));
-  if (claim.Get() != kind)
+  // Made with --force where the editor will not know it as this kind: said, as it was decided.
+  if (made.claim.Get() != kind)
     qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_new.not_recognised",
                   "The new file is recognised as [1], not as \"[2]\": its name does not fit the kind's pattern, or "
                   "another kind comes first.",
-                  args.path, claim ? "\"" + qvx_CliStdOf(claim->GetDesc()) + "\"" : std::string("no kind"), desc);
+                  args.path, ClaimText(made.claim.Get()), desc);
   if (made.isNamed)
-    std::printf("%s: new %s, named \"%s\"\n", args.path.c_str(), desc.c_str(), made.name.c_str());
+    std::printf("%s: new %s, named \"%s\"\n", args.path.c_str(), qvx_CliQuoteDesc(desc).c_str(),
+                qvx_CliShownStr(made.name).c_str());
   else
-    std::printf("%s: new %s\n", args.path.c_str(), desc.c_str());
+    std::printf("%s: new %s\n", args.path.c_str(), qvx_CliQuoteDesc(desc).c_str());
   return qvx_CliExitOk;
 }
 
@@ -184,7 +201,8 @@ CLI::App *qvx_CliAddNew(CLI::App &app, qvx_CCliNewArgs &args) {
                          "its extension)")
           ->type_name("NAME");
   create->add_flag("--force", args.force,
-                   "Replace an existing file; give a name under which the kind would not recognise the document");
+                   "Replace an existing file; make a document that the kind would not recognise, at that path or "
+                   "under that name");
   qvx_CliAddSaveOverrides(create, args.save, false);
   create->callback([&args, docName] {
     qvx_CliUseSaveOverrides(args.save);

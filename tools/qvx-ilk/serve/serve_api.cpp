@@ -466,11 +466,19 @@ qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
   if (ec == std::errc::permission_denied)
     return Refused(403, "The folder \"" + folder + "\" may not be entered by this user (" + ec.message() + ").");
 
-  // The kind writes its template at a scratch name; only the named result goes to rel.
+  // The kind writes its template at a scratch name; only the named result goes to rel, and only
+  // where the index will know it as this kind.
   const std::size_t mark = m_handler.GetRecords().size();
   qvx_CCliNewDoc made;
-  switch (qvx_CliMakeNewDoc(m_handler, ilk, rel, rel, nullptr, false, made)) {
+  switch (qvx_CliMakeNewDoc(m_handler, m_session.GetRoot(), ilk, rel, rel, nullptr, false, made)) {
     case qvx_ECliNewDoc::Made: break;
+    case qvx_ECliNewDoc::NotClaimed:
+      return Refused(422,
+                     "At \"" + rel + "\" the new document would be recognised as " +
+                         (made.claim ? "\"" + qvx_CliStdOf(made.claim->GetDesc()) + "\"" : std::string("no kind")) +
+                         ", not as \"" + desc + "\": its name does not fit the kind's pattern, or another kind "
+                         "comes first; nothing was written. Choose a file name that fits.",
+                     {{"not_recognised", true}});
     case qvx_ECliNewDoc::NotRecognised:
       return Refused(422,
                      "Named \"" + made.name + "\" after its file, the new document would not be recognised as a \"" +
@@ -498,11 +506,5 @@ qvx_CServeResponse qvx_CServeApi::New(const nlohmann::json &body) {
                           {"item", nullptr},
                           {"warning", "The project's ignore rules leave \"" + rel +
                                           "\" out, so the browser does not show it."}});
-  nlohmann::ordered_json answer = {{"created", true}, {"path", rel}, {"item", ItemJson(rel)}};
-  if (file->kind != kindId)
-    answer["warning"] = "The new file is recognised as " +
-                        (file->kind < 0 ? std::string("no kind")
-                                        : "\"" + m_project.GetKinds()[static_cast<std::size_t>(file->kind)].desc + "\"") +
-                        ", not as \"" + desc + "\": its name does not fit the kind's pattern, or another kind comes first.";
-  return qvx_ServeJson(answer);
+  return qvx_ServeJson({{"created", true}, {"path", rel}, {"item", ItemJson(rel)}});
 }

@@ -1,5 +1,5 @@
 // qvx_CServeApi: the asset browser's JSON API, answered on the session's thread (serve_owner.h).
-// The routes, their arguments and answers are listed in the README. Every path argument is
+// The routes, their arguments and answers are listed in docs/asset-browser.md. Every path argument is
 // confined to the project root (serve_guard.h) and must be one that the page shows
 // (serve_project.h: Shows) before anything reads it, and the file is then read and saved by that
 // path beneath the root's open folder: while the API lives, every relative path that the

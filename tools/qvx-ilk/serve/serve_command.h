@@ -1,5 +1,5 @@
 // qvx-ilk serve: the asset browser's server on a loaded session, until it is stopped (the
-// README's serve section). Reports and exit statuses as every command's (cli_context.h).
+// docs/asset-browser.md). Reports and exit statuses as every command's (cli_context.h).
 #pragma once
 
 #include <string>

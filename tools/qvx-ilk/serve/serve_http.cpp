@@ -26,6 +26,11 @@
 
 namespace {
 
+// "1 connection", "2 connections": a count with its noun.
+std::string Counted(long long cnt, const char *one, const char *many) {
+  return std::to_string(cnt) + " " + (cnt == 1 ? one : many);
+}
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -448,8 +453,8 @@ struct qvx_CServeHttp::Impl {
       open = live.size();
     }
     log.Line(where, "warning",
-             "File descriptors run short (" + std::to_string(open) +
-                 " connections open): the connections that wait longest for a request are closed, and while none "
+             "File descriptors run short (" + Counted(static_cast<long long>(open), "connection", "connections") +
+                 " open): the connections that wait longest for a request are closed, and while none "
                  "waits, new ones are answered 503. Said once while it lasts.",
              "tools/qvx-ilk/serve/serve_http.no_descriptors");
   }
@@ -457,9 +462,10 @@ struct qvx_CServeHttp::Impl {
   void EndShortage() {
     if (!shortage.open) return;
     log.Line(where, "note",
-             "File descriptors suffice again; meanwhile " + std::to_string(shortage.shed) +
-                 " idle connections were closed, " + std::to_string(shortage.refused) + " answered 503, and " +
-                 std::to_string(shortage.failedAccepts) + " accepts failed for want of a descriptor.",
+             "File descriptors suffice again; meanwhile " +
+                 Counted(shortage.shed, "idle connection was", "idle connections were") + " closed, " +
+                 std::to_string(shortage.refused) + " answered 503, and " +
+                 Counted(shortage.failedAccepts, "accept", "accepts") + " failed for want of a descriptor.",
              "tools/qvx-ilk/serve/serve_http.descriptors_back");
     shortage = Shortage();
   }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli_context.h"
+#include "kinds/cli_kind_icon.h"
 #include "kinds/cli_kind_name.h"
 #include "editor/editor_msg_handler.h"
 #include "editor/node/editor_node.h"
@@ -109,13 +110,8 @@ qvx_CServeProject::qvx_CServeProject(qvx_CEditorSession &session, const qvx_CCli
     qvx_CUtilStr icon, iconInfo;
     ilk->GetIcon(icon, iconInfo);
     kind.icon = qvx_CliStdOf(icon);
-    const std::string resName = "icons/" + kind.icon + ".svg";
-    if (!finder || !finder->HasRes(resName.c_str())) {
-      qvx_CUtilMsg msg("tools/qvx-ilk/serve/serve_project.unknown_icon",
-                       "The kind's icon \"[1]\" is not among the resources ([2]); a generic icon stands in.");
-      msg.AddInfo(iconInfo);
-      msg.AddInfo(icon);
-      msg.AddInfo(resName.c_str());
+    if (!qvx_CliHasIconRes(finder, kind.icon)) {
+      const qvx_CUtilMsg msg = qvx_CliUnknownIconMsg("tools/qvx-ilk/serve/serve_project.unknown_icon", icon, iconInfo);
       kind.iconWarning = qvx_CliStdOf(msg.FormatReport(qvx_UtilMsgSevWarning));
       qvx_CUtilMsgHandler::ReportTo(m_session.GetMsgHandler(), qvx_UtilMsgSevWarning, msg);
     }

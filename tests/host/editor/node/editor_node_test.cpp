@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_params.h"
 #include "editor/node/editor_node.h"
 #include "qvx_test_editor.h"
 #include "qvx_test_files.h"
@@ -54,6 +55,32 @@ TEST(EditorNode, ParameterFaultsAreLocatedErrorsForThePanel) {
   }
   EXPECT_TRUE(MadeNode("view = \"particle_preview\"").node->IsEngineView());
   EXPECT_FALSE(MadeNode("view = \"table\"").node->IsEngineView());
+}
+
+// The node takes the views of the host's table, drawn as the table says; a lint reads every
+// fault of a parameter, each at its value, where the panel shows the first.
+TEST(EditorNode, TakesTheTablesViewsAndKeepsEveryFaultAtItsValue) {
+  for (int i = 0; i < qvx_EditorViewCnt; ++i) {
+    const qvx_CEditorView &view = qvx_EditorViews[i];
+    MadeNode made(std::string("view = \"") + view.name + "\"");
+    EXPECT_TRUE(made.taken) << view.name;
+    EXPECT_EQ(made.node->IsEngineView(), view.engine) << view.name;
+    EXPECT_TRUE(made.node->GetParamFaults().empty()) << view.name;
+  }
+  EXPECT_EQ(qvx_EditorFindView("spectrum"), nullptr);
+
+  MadeNode made("view = \"spectrum\" lines = 3");
+  EXPECT_FALSE(made.taken);
+  const std::vector<qvx_CUtilMsg> &faults = made.node->GetParamFaults();
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_STREQ(faults[0].m_ident.GetStr(), "util/snk/util_snk_extract.unknown_key");
+  EXPECT_STREQ(faults[0].GetLocation().GetStr(), "cfg.snk:1:19");
+  EXPECT_STREQ(faults[1].m_ident.GetStr(), "editor/node/editor_node.unknown_view");
+  EXPECT_STREQ(faults[1].GetLocation().GetStr(), "cfg.snk:1:8");
+  EXPECT_EQ(made.node->GetError(), std::string(faults[0].FormatReport(qvx_UtilMsgSevError).GetStr()));
+  // A new Init forgets the faults of the one before.
+  made.node->Init("cfg.snk:3:5", nullptr, qvx_test::ParseSnk("view = \"text\"", "cfg.snk").Get());
+  EXPECT_TRUE(made.node->GetParamFaults().empty());
 }
 
 std::string Be32(std::uint32_t v) {

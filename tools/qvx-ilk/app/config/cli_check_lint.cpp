@@ -5,6 +5,12 @@
 
 #include "editor/editor_generic_suppl.h"
 #include "editor/editor_msg_handler.h"
+#include "editor/editor_params.h"
+#include "editor/node/editor_node.h"
+#include "editor/prop/editor_prop.h"
+#include "kinds/cli_kind_icon.h"
+#include "quorvex_gui_interf/gui_interf_ilk.h"
+#include "quorvex_gui_interf/gui_interf_node.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_silent_msg_eval.h"
 #include "quorvex_util/util_snk_access.h"
@@ -27,6 +33,12 @@ struct Cond {
 
 struct Kind {
   std::string desc;
+  bool snk = false;
+  Located descValue;
+  Located icon;  // info of an absent icon: the kind's chunk, as the kind itself reads it
+  Located nodeIdent;
+  bool hasNodeParam = false;
+  Located propIdent;
   Located pathPat;
   Located nameFieldPath;
   std::vector<Cond> conds;
@@ -56,7 +68,13 @@ void CollectKinds(qvx_CUtilSnkChunk *entry, std::vector<Kind> &kinds) {
   const bool snk = ident.Compare("ilk_snk") == 0;
   if (!snk && ident.Compare("ilk_path") != 0) return;
   Kind kind;
-  kind.desc = qvx_CliStdOf(extract.ExtractStr("desc", false, qvx_CUtilStr()));
+  kind.snk = snk;
+  extract.ExtractStr(kind.descValue.info, kind.descValue.value, "desc", false, qvx_CUtilStr());
+  kind.desc = qvx_CliStdOf(kind.descValue.value);
+  extract.ExtractStr(kind.icon.info, kind.icon.value, "icon", false, qvx_CUtilStr());
+  extract.ExtractStr(kind.nodeIdent.info, kind.nodeIdent.value, "node_ident", false, qvx_CUtilStr());
+  kind.hasNodeParam = !extract.ExtractChunk("node_param", false).IsNull();
+  extract.ExtractStr(kind.propIdent.info, kind.propIdent.value, "prop_ident", false, qvx_CUtilStr());
   extract.ExtractStr(kind.pathPat.info, kind.pathPat.value, "path_pat", false, qvx_CUtilStr());
   if (snk) {
     extract.ExtractStr(kind.nameFieldPath.info, kind.nameFieldPath.value, "name_field_path", false, qvx_CUtilStr());
@@ -175,6 +193,160 @@ void LintIdent(qvx_CCliContext &ctx, const IdentEntry &entry) {
                   qvx_CliStdOf(entry.ident.info), entry.moduleName, qvx_CliStdOf(entry.ident.value));
 }
 
+std::string KindPhrase(const Kind &kind) {
+  return kind.desc.empty() ? std::string("this kind") : "the kind \"" + kind.desc + "\"";
+}
+
+// The first control character of text, as a reader names it; empty when it holds none.
+std::string ControlCharOf(const std::string &text) {
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) continue;
+    if (c == '\t') return "a tab";
+    if (c == '\n') return "a line break";
+    if (c == '\r') return "a carriage return";
+    static const char kHex[] = "0123456789abcdef";
+    return std::string("the control character \\x") + kHex[byte >> 4] + kHex[byte & 15];
+  }
+  return std::string();
+}
+
+void LintDesc(qvx_CCliContext &ctx, const Kind &kind) {
+  const std::string control = ControlCharOf(kind.desc);
+  if (control.empty()) return;
+  qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_check_lint.desc_control_char",
+                "The description \"[1]\" holds [2], which a line of text cannot show as it is: the commands print "
+                "it quoted, with escapes, and a command line can hardly type it.",
+                qvx_CliStdOf(kind.descValue.info), kind.desc, control);
+}
+
+// A kind need not have an icon (the browser shows a generic one); one that it names must be there.
+void LintIcon(qvx_CCliContext &ctx, const Kind &kind) {
+  if (kind.icon.value.IsEmpty() ||
+      qvx_CliHasIconRes(ctx.session->GetEnv()->GetResFinder(), qvx_CliStdOf(kind.icon.value)))
+    return;
+  qvx_CUtilMsgHandler::ReportTo(ctx.handler, qvx_UtilMsgSevWarning,
+                                qvx_CliUnknownIconMsg("tools/qvx-ilk/cli_check_lint.unknown_icon", kind.icon.value,
+                                                      kind.icon.info));
+}
+
+// Whether the environment's supplier makes a component of type desc for ident; warns, located
+// at ident's value, when it makes none. The component is made as the kind makes it, with the
+// reports heard here instead of the session's: a fault of check's is a warning.
+bool Makes(qvx_CCliContext &ctx, const Located &ident, const qvx_CUtilRttiDesc *desc, const char *lintIdent,
+           const char *what, const Kind &kind) {
+  qvx_CUtilPtr<qvx_CCompObj> made;
+  std::string reason = ErrorOf([&](qvx_CUtilMsgHandler *probe) {
+    made = ctx.session->GetEnv()->GetCompSuppl()->CreateObj(probe, ident.info, ident.value, qvx_EditorCompVersion);
+  });
+  if (made && made->RttiCast(desc)) return true;
+  if (made)
+    reason = "The component \"" + qvx_CliStdOf(ident.value) + "\" is a " + made->RttiTypeName() + ", not a " +
+             desc->GetName() + ".";
+  else if (reason.empty())
+    reason = "No component \"" + qvx_CliStdOf(ident.value) + "\" was made.";
+  const std::string text = "[1] So [2] has no " + std::string(what) + ", and the asset browser shows none for its "
+                           "documents.";
+  qvx_CliReport(ctx, qvx_UtilMsgSevWarning, lintIdent, text.c_str(), qvx_CliStdOf(ident.info), reason, KindPhrase(kind));
+  return false;
+}
+
+// The faults that the host's component found in its parameter, each at its value; keys names the
+// keys that the component takes (editor_params.h).
+void ReportParamFaults(qvx_CCliContext &ctx, const std::vector<qvx_CUtilMsg> &faults, const qvx_CEditorParamKeys &keys,
+                       const char *param, const char *inPlaceOf, const Kind &kind) {
+  for (const qvx_CUtilMsg &fault : faults) {
+    const std::string text = qvx_CliStdOf(fault.FormatText());
+    const std::string where = qvx_CliStdOf(fault.GetLocation());
+    const std::string shows = "The asset browser shows this error in place of " + std::string(inPlaceOf) + " of " +
+                              KindPhrase(kind) + ".";
+    if (fault.m_ident == "util/snk/util_snk_extract.unknown_key") {
+      const std::string takes = "[1] A [2] takes only: " + qvx_EditorParamKeyList(keys) + ". " + shows;
+      qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_check_lint.unknown_param_key", takes.c_str(), where,
+                    text, param);
+    } else if (fault.m_ident == "editor/node/editor_node.unknown_view")
+      qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_check_lint.unknown_view", "[1] [2]", where, text,
+                    shows);
+    else
+      qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_check_lint.bad_param", "[1] [2]", where, text,
+                    shows);
+  }
+}
+
+void LintNode(qvx_CCliContext &ctx, qvx_CGuiInterfIlk *ilk, const Kind &kind) {
+  // A snk kind may have no node; a path kind without node_ident or node_param has had the
+  // load's error about it.
+  if (kind.nodeIdent.value.IsEmpty() || (!kind.snk && !kind.hasNodeParam)) return;
+  if (!Makes(ctx, kind.nodeIdent, &qvx_UtilRttiDesc_qvx_CGuiInterfNode, "tools/qvx-ilk/cli_check_lint.node_not_made",
+             "node", kind))
+    return;
+  const qvx_CUtilPtr<qvx_CGuiInterfNode> node = ilk->CreateNode();
+  const qvx_CEditorGenericNode *generic = qvx_EditorGenericNodeOf(node.Get());
+  if (!generic) {
+    qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_check_lint.node_not_shown",
+                  "The node \"[1]\" is not the host's (\"[2]\"): the asset browser cannot show it.",
+                  qvx_CliStdOf(kind.nodeIdent.info), qvx_CliStdOf(kind.nodeIdent.value), qvx_EditorGenericNodeIdent);
+    return;
+  }
+  if (!kind.hasNodeParam) {
+    const std::string text = "Kind \"[1]\" has a node but no node_param, which names the node's view: { view = "
+                             "\"image\" } (views: " + qvx_EditorViewList() + "). The asset browser shows an error in "
+                             "place of its view.";
+    qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_check_lint.no_node_param", text.c_str(),
+                  qvx_CliStdOf(kind.nodeIdent.info), kind.desc);
+    return;
+  }
+  ReportParamFaults(ctx, generic->GetParamFaults(), qvx_EditorNodeParamKeys, "node_param", "the view", kind);
+}
+
+void LintProp(qvx_CCliContext &ctx, qvx_CGuiInterfIlk *ilk, const Kind &kind) {
+  if (!kind.snk || kind.propIdent.value.IsEmpty()) return;
+  if (!Makes(ctx, kind.propIdent, &qvx_UtilRttiDesc_qvx_CGuiInterfProp, "tools/qvx-ilk/cli_check_lint.prop_not_made",
+             "property editor", kind))
+    return;
+  const qvx_CUtilPtr<qvx_CGuiInterfProp> prop = ilk->CreateProp();
+  const qvx_CEditorGenericProp *generic = qvx_EditorGenericPropOf(prop.Get());
+  if (!generic) {
+    qvx_CliReport(ctx, qvx_UtilMsgSevWarning, "tools/qvx-ilk/cli_check_lint.prop_not_shown",
+                  "The property editor \"[1]\" is not the host's (\"[2]\"): the asset browser cannot show it.",
+                  qvx_CliStdOf(kind.propIdent.info), qvx_CliStdOf(kind.propIdent.value), qvx_EditorGenericPropIdent);
+    return;
+  }
+  ReportParamFaults(ctx, generic->GetParamFaults(), qvx_EditorPropParamKeys, "prop_param", "the property editor",
+                    kind);
+}
+
+// The leaf that the session made of kind: the first one not taken yet with its description and
+// its icon at the same place (a binary configuration has no places: then the first in order).
+qvx_CGuiInterfIlk *LeafOf(const Kind &kind, const qvx_CUtilPtrArray<qvx_CGuiInterfIlk> &leaves,
+                          std::vector<bool> &taken) {
+  for (int i = 0; i < leaves.GetCnt(); ++i) {
+    if (taken[static_cast<std::size_t>(i)]) continue;
+    qvx_CGuiInterfIlk *leaf = leaves.FetchAt(i);
+    qvx_CUtilStr icon, iconInfo;
+    leaf->GetIcon(icon, iconInfo);
+    if (qvx_CliStdOf(leaf->GetDesc()) != kind.desc || icon.Compare(kind.icon.value) != 0 ||
+        iconInfo.Compare(kind.icon.info) != 0)
+      continue;
+    taken[static_cast<std::size_t>(i)] = true;
+    return leaf;
+  }
+  return nullptr;
+}
+
+// The configuration's path and snk kinds, read silently, as CollectKinds reads them.
+std::vector<Kind> CfgKinds(qvx_CCliContext &ctx) {
+  std::vector<Kind> kinds;
+  qvx_CUtilSnkChunk *cfg = ctx.session->GetCfg();
+  if (!cfg) return kinds;
+  qvx_CUtilSilentMsgEval quiet(nullptr);
+  qvx_CUtilSnkExtract extract;
+  extract.Assign(nullptr, cfg);
+  const qvx_CUtilPtr<qvx_CUtilSnkChunk> root = extract.ExtractChunk("root", true);
+  if (root) CollectKinds(root.Get(), kinds);
+  return kinds;
+}
+
 }  // namespace
 
 void qvx_CliLintCfg(qvx_CCliContext &ctx) {
@@ -191,15 +363,20 @@ void qvx_CliLintCfg(qvx_CCliContext &ctx) {
 }
 
 void qvx_CliLintCfgValues(qvx_CCliContext &ctx) {
-  qvx_CUtilSnkChunk *cfg = ctx.session->GetCfg();
-  if (!cfg) return;
-  std::vector<Kind> kinds;
-  {
-    qvx_CUtilSilentMsgEval quiet(nullptr);
-    qvx_CUtilSnkExtract extract;
-    extract.Assign(nullptr, cfg);
-    const qvx_CUtilPtr<qvx_CUtilSnkChunk> root = extract.ExtractChunk("root", true);
-    if (root) CollectKinds(root.Get(), kinds);
+  for (const Kind &kind : CfgKinds(ctx)) LintKind(ctx, kind);
+}
+
+void qvx_CliLintEditorReads(qvx_CCliContext &ctx) {
+  qvx_CUtilPtrArray<qvx_CGuiInterfIlk> leaves;
+  ctx.session->CollectLeaves(leaves);
+  std::vector<bool> taken(static_cast<std::size_t>(leaves.GetCnt()), false);
+  for (const Kind &kind : CfgKinds(ctx)) {
+    // A kind that was not made has had the load's error.
+    qvx_CGuiInterfIlk *ilk = LeafOf(kind, leaves, taken);
+    if (!ilk) continue;
+    LintDesc(ctx, kind);
+    LintIcon(ctx, kind);
+    LintNode(ctx, ilk, kind);
+    LintProp(ctx, ilk, kind);
   }
-  for (const Kind &kind : kinds) LintKind(ctx, kind);
 }

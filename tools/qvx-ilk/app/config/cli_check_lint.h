@@ -18,6 +18,20 @@
 // session holds already, and makes no object of a module, so every command runs it once after
 // the load and stops on what it finds, before a file is classified or written. The ident part
 // makes an object of each ident to see whether it exists, and stays check's.
+// qvx_CliLintEditorReads, check's alone after a load, covers what the editor reads of each kind
+// beyond the module's own keys, as the asset browser meets it: each warned of, located at the
+// configuration value at fault (the chunk that lacks a key, where one is missing):
+//   - the node and the property editor, made through the environment's supplier as the browser
+//     makes them (ilk->CreateNode, ilk->CreateProp), where the kind has one (a path kind has no
+//     property editor; an snk kind's node_ident and prop_ident are optional): an ident that no
+//     supplier makes, or makes as something else; a component that is not the host's, which the
+//     browser cannot show; and every fault that the host's component finds in its parameter (an
+//     unknown view, a key it does not take, a value of the wrong kind), named against the host's
+//     table of views and keys (editor/editor_params.h);
+//   - an icon that is not among the resources ("icons/NAME.svg", kinds/cli_kind_icon.h); a kind
+//     without an icon is none of check's business (the key is optional);
+//   - a description that holds a control character (a tab, a line break), which no line of text
+//     shows as it is.
 #pragma once
 
 #include "cli_context.h"
@@ -26,3 +40,5 @@
 void qvx_CliLintCfg(qvx_CCliContext &ctx);
 // The malformed patterns and field paths, as errors.
 void qvx_CliLintCfgValues(qvx_CCliContext &ctx);
+// What the editor reads of each kind that the session made, as warnings.
+void qvx_CliLintEditorReads(qvx_CCliContext &ctx);

@@ -2,9 +2,11 @@
 
 #include "cli_context.h"
 #include "editor/splice/editor_splice_name.h"
+#include "quorvex_util/util_file_read_cache.h"
 #include "quorvex_util/util_file_tmp.h"
 #include "quorvex_util/util_mem_stream.h"
 #include "quorvex_util/util_msg.h"
+#include "quorvex_util/util_silent_msg_eval.h"
 #include "quorvex_util/util_snk_work.h"
 
 namespace {
@@ -55,13 +57,18 @@ qvx_ECliNewDoc Name(qvx_CCliMsgHandler &handler, qvx_CGuiInterfIlk *kind, const 
 }  // namespace
 
 void qvx_CCliNewDoc::WriteTo(qvx_CUtilStream &out) const {
-  if (isNamed) {
-    if (!named.empty()) out.Write(named.data(), static_cast<int>(named.size()));
-    return;
-  }
   int size = 0;
-  const char *bytes = written->GetMemContent(&size);
+  const char *bytes = GetBytes(&size);
   if (size > 0) out.Write(bytes, size);
+}
+
+const char *qvx_CCliNewDoc::GetBytes(int *size) const {
+  if (isNamed) {
+    *size = static_cast<int>(named.size());
+    return named.data();
+  }
+  *size = 0;
+  return written->GetMemContent(size);
 }
 
 std::string qvx_CliNameOfFile(const std::string &path) {
@@ -71,9 +78,11 @@ std::string qvx_CliNameOfFile(const std::string &path) {
   return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
 }
 
-qvx_ECliNewDoc qvx_CliMakeNewDoc(qvx_CCliMsgHandler &handler, qvx_CGuiInterfIlk *kind, const std::string &rel,
-                                 const std::string &shown, const std::string *name, bool force,
-                                 qvx_CCliNewDoc &made) {
+namespace {
+
+// The document made and named, as the kind makes it.
+qvx_ECliNewDoc Make(qvx_CCliMsgHandler &handler, qvx_CGuiInterfIlk *kind, const std::string &rel,
+                    const std::string &shown, const std::string *name, bool force, qvx_CCliNewDoc &made) {
   const std::string desc = qvx_CliStdOf(kind->GetDesc());
   const int errorsBefore = Errors(handler);
   const qvx_CUtilScratchFile scratch(qvx_CliStrOf(rel));
@@ -97,4 +106,26 @@ qvx_ECliNewDoc qvx_CliMakeNewDoc(qvx_CCliMsgHandler &handler, qvx_CGuiInterfIlk 
   }
   if (!kind->HasChunkName()) return qvx_ECliNewDoc::Made;
   return Name(handler, kind, shown, name ? *name : qvx_CliNameOfFile(rel), force, made);
+}
+
+// The kind that root finds at rel for the document made: detected as detect decides a file,
+// silently, with made's bytes served as the file's.
+qvx_CUtilPtr<qvx_CGuiInterfIlk> ClaimAt(qvx_CGuiInterfIlk *root, const std::string &rel, const qvx_CCliNewDoc &made) {
+  int size = 0;
+  const char *bytes = made.GetBytes(&size);
+  qvx_CUtilFileReadCache cache;
+  cache.Seed(qvx_CliStrOf(rel), bytes, size);
+  const qvx_CUtilSilentMsgEval quiet(nullptr);
+  return root->DetectByPath(qvx_CliStrOf(rel));
+}
+
+}  // namespace
+
+qvx_ECliNewDoc qvx_CliMakeNewDoc(qvx_CCliMsgHandler &handler, qvx_CGuiInterfIlk *root, qvx_CGuiInterfIlk *kind,
+                                 const std::string &rel, const std::string &shown, const std::string *name, bool force,
+                                 qvx_CCliNewDoc &made) {
+  const qvx_ECliNewDoc outcome = Make(handler, kind, rel, shown, name, force, made);
+  if (outcome != qvx_ECliNewDoc::Made) return outcome;
+  made.claim = ClaimAt(root, rel, made);
+  return made.claim.Get() == kind || force ? qvx_ECliNewDoc::Made : qvx_ECliNewDoc::NotClaimed;
 }

@@ -43,15 +43,18 @@ void qvx_CCliDetectOut::AppendText(const qvx_CCliDetectRecord &record, std::stri
     line += qvx_CliQuotePath(record.shown);
     line += '\t';
   }
+  // A description that holds a tab or a line break would break the line's fields: quoted then,
+  // as a path is; with -0, nothing in it can.
+  const auto desc = [this](const std::string &text) { return m_nul ? text : qvx_CliQuoteDesc(text); };
   if (!m_all) {
-    line += record.kind ? *record.kind : std::string("-");
+    line += record.kind ? desc(*record.kind) : std::string("-");
   } else if (record.claims.empty()) {
     line += '-';
   } else {
     for (std::size_t i = 0; i < record.claims.size(); ++i) {
       if (i > 0) line += '\t';
       if (record.claims[i] == record.kind) line += '*';
-      line += *record.claims[i];
+      line += desc(*record.claims[i]);
     }
   }
   line += m_nul ? '\0' : '\n';

@@ -25,10 +25,13 @@ bool NeedsQuotes(const std::string &path) {
   return false;
 }
 
-}  // namespace
+bool HoldsControl(const std::string &text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
 
-std::string qvx_CliQuotePath(const std::string &path) {
-  if (!NeedsQuotes(path)) return path;
+std::string Quoted(const std::string &path) {
   std::string quoted = "\"";
   for (std::size_t i = 0; i < path.size();) {
     const unsigned char c = static_cast<unsigned char>(path[i]);
@@ -63,6 +66,37 @@ std::string qvx_CliQuotePath(const std::string &path) {
     i += len;
   }
   return quoted + "\"";
+}
+
+}  // namespace
+
+std::string qvx_CliQuotePath(const std::string &path) { return NeedsQuotes(path) ? Quoted(path) : path; }
+
+std::string qvx_CliQuoteDesc(const std::string &desc) { return HoldsControl(desc) ? Quoted(desc) : desc; }
+
+std::string qvx_CliShownStr(const std::string &text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      shown += '\\';
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 void qvx_CliAppendJsonStr(std::string &out, const std::string &text) {

@@ -1,6 +1,6 @@
-// The asset browser's page. It talks to the server's JSON API (the README lists it) and draws
-// everything with DOM calls that set text, never markup, so that no file name or value of the
-// project can become part of the page.
+// The asset browser's page. It talks to the server's JSON API (docs/asset-browser.md lists it)
+// and draws everything with DOM calls that set text, never markup, so that no file name or value
+// of the project can become part of the page.
 'use strict';
 
 // The run's token, sent with every write; reads go with the cookie that the printed address set.
@@ -101,6 +101,8 @@ const rawUrl = (path) => '/api/raw' + q({path});
 const kindOf = (id) => (id >= 0 ? state.kinds[id] : null);
 const iconUrl = (kind) => (kind && !kind.icon_warning ? '/api/icon' + q({name: kind.icon}) : '/icons/generic.svg');
 const folderOf = (path) => (path.includes('/') ? path.slice(0, path.lastIndexOf('/')) : '');
+// "1 file", "2 files": a count with its noun.
+const countedFiles = (cnt) => `${cnt} ${cnt === 1 ? 'file' : 'files'}`;
 
 function sizeText(bytes) {
   if (bytes < 1024) return `${bytes} B`;
@@ -129,8 +131,8 @@ async function loadProject() {
   drawNewMenu();
   const scan = json.scan;
   $('scan').textContent = scan.done
-    ? `${scan.files} files indexed in ${scan.seconds.toFixed(2)} s`
-    : `Indexing… ${scan.files} files so far`;
+    ? `${countedFiles(scan.files)} indexed in ${scan.seconds.toFixed(2)} s`
+    : `Indexing… ${countedFiles(scan.files)} so far`;
   // One timer while the scan runs, however often the project is loaded meanwhile.
   clearTimeout(projectTimer);
   if (!scan.done) projectTimer = setTimeout(loadProject, 1000);
@@ -142,7 +144,7 @@ function drawKinds() {
   list.replaceChildren();
   for (const kind of state.kinds) {
     const button = el('button', {type: 'button', class: filter && kind.desc.toLowerCase() === filter ? 'active' : '',
-                                 title: kind.icon_warning || `${kind.desc}: ${kind.count} files`,
+                                 title: kind.icon_warning || `${kind.desc}: ${countedFiles(kind.count)}`,
                                  onclick: () => setKindFilter(kind.desc)},
       el('img', {src: iconUrl(kind), alt: ''}),
       el('span', {text: kind.desc}),
@@ -213,7 +215,7 @@ function rebuildRows() {
     flatten('', 0, rows);
     state.rows = rows;
     const root = state.folders.get('');
-    $('list-note').textContent = root && root.loaded ? `${countFiles()} files in the open folders` : 'Loading…';
+    $('list-note').textContent = root && root.loaded ? `${countedFiles(countFiles())} in the open folders` : 'Loading…';
   } else {
     state.rows = [...state.results].sort(compareFiles).map((file) => ({type: 'file', depth: 0, file, showPath: true}));
     $('list-note').textContent = state.resultNote;
@@ -376,7 +378,7 @@ async function runFilter() {
   state.mode = 'search';
   state.results = json.files;
   const what = [name && `named *${name}*`, kind && `of kind *${kind}*`].filter(Boolean).join(' ');
-  state.resultNote = `${json.total} files ${what}` + (json.truncated ? ` (the first ${json.files.length} shown)` : '') +
+  state.resultNote = `${countedFiles(json.total)} ${what}` + (json.truncated ? ` (the first ${json.files.length} shown)` : '') +
                      (json.scan_done ? '' : ' so far (the index is still being made)');
   markViews();
   rebuildRows();
@@ -389,7 +391,7 @@ async function setMode(mode) {
     const {ok, json} = await api('/api/conflicts');
     if (!ok || asked !== listAsked) return;
     state.results = json.files;
-    state.resultNote = `${json.files.length} files that more than one kind claims (the first named wins)` +
+    state.resultNote = `${countedFiles(json.files.length)} that more than one kind claims (the first named wins)` +
                        (json.scan_done ? '' : ', so far');
   }
   if (mode === 'tree') {
