@@ -7,7 +7,7 @@
 #                                        fuzzing, valgrind
 set -euo pipefail
 
-linux=(cmake ninja-build dpkg-dev g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev rapidjson-dev libsimdjson-dev libboost-dev file git)
+linux=(cmake ninja-build dpkg-dev g++ libgtest-dev libbenchmark-dev wrk libcli11-dev nlohmann-json3-dev rapidjson-dev libsimdjson-dev libboost-dev file git)
 browser=(chromium chromium-driver python3-selenium)
 extra=(clang libclang-rt-14-dev valgrind g++-mingw-w64-i686 g++-mingw-w64-i686-posix googletest wine wine32:i386)
 

@@ -16,14 +16,6 @@ cmake --build --preset bench -j"$(nproc)" --target qvx-ilk gen_tree >build/bench
   { cat build/bench/serve_build.log; exit 1; }
 bin=build/bench/bin
 project=build/bench/serve_project_$count
-if [[ ! -f $project.done || ! -f $project/qvx-ilk.snk ]]; then
-  rm -rf "$project"
-  "$bin/gen_tree" "$project" "$count"
-  cp examples/editor/qvx-ilk.snk "$project/"
-  cp -r examples/editor/res "$project/res"
-  mkdir -p "$project/bulk/textures"
-  for i in $(seq -w 0 9999); do cp examples/editor/assets/textures/brick.png "$project/bulk/textures/tex_$i.png"; done
-  touch "$project.done"
-fi
+source bench/serve/project.sh
 config=$project/qvx-ilk.snk
 /usr/bin/python3 bench/serve/serve_bench.py "$bin/qvx-ilk" "$config" bulk/textures

@@ -1031,6 +1031,80 @@ class Descriptors(unittest.TestCase):
         self.assertEqual(self.shortages(log.read()), (0, 3, 3))
 
 
+def left_after_sending(project, client, target):
+    """A connection that sends a GET of target and is then closed by the caller, its answer unread."""
+    sock = socket.create_connection(("127.0.0.1", project.port), timeout=30)
+    sock.sendall(("GET %s HTTP/1.1\r\nHost: %s\r\nCookie: %s\r\n\r\n" % (target, project.host, client.cookie)).encode())
+    return sock
+
+
+@unittest.skipUnless(sys.platform.startswith("linux"), "a FIFO holds the session's thread; /proc as Linux has it")
+class Threads(unittest.TestCase):
+    """The index answers without the session's thread, and a request whose client has gone is
+    dropped. The session's thread is held at a large document's job by the test's gate
+    (QVX_ILK_SERVE_TEST_GATE, a FIFO that the thread reads to its end), in place of a slow read."""
+
+    BIG = "assets/levels/lvl_big.level"
+
+    def test_while_a_large_document_is_read_the_index_answers_and_requests_left_behind_are_dropped(self):
+        tmp = tempfile.mkdtemp(prefix="qvx-threads-")
+        self.addCleanup(shutil.rmtree, tmp, ignore_errors=True)
+        gate = os.path.join(tmp, "gate")
+        os.mkfifo(gate)
+
+        def prepare(root):
+            with open(os.path.join(root, self.BIG), "w") as f:
+                f.write('header = { kind = "level" version = 7 }\nname = "lvl_big"\nspawn = 0.0 0.0 0.0\nentities = ')
+                f.write(" ".join('{ class = "crate" position = %d.5 0.0 1.0 }\n' % i for i in range(40000)))
+
+        sockets = []
+        self.addCleanup(lambda: [sock.close() for sock in sockets])
+        with ServedProject(QVX_ILK, EXAMPLE, prepare=prepare, extra_env={"QVX_ILK_SERVE_TEST_GATE": gate}) as project:
+            client = Client(project)
+            pid = project.process.pid
+            # The index knows the document's size, which sends it to the documents' queue.
+            self.assertTrue(wait_for(lambda: json.loads(client.get("/api/project")[2])["scan"]["done"]))
+            held = left_after_sending(project, client, "/api/item?path=" + self.BIG)
+            sockets.append(held)
+            # Open for writing once the session's thread, in the document's job, opened it to read.
+            writer = wait_for(lambda: nonblocking_writer(gate))
+            self.assertTrue(writer, "the session's thread never reached the gate")
+            try:
+                # Held there, the thread answers nothing; the index does.
+                status, _, text = client.get("/api/folder?path=assets/levels")
+                self.assertEqual(status, 200, text)
+                self.assertIn(self.BIG, [f["path"] for f in json.loads(text)["files"]])
+                status, _, text = client.get("/api/search?name=lvl_big")
+                self.assertEqual((status, json.loads(text)["total"]), (200, 1), text)
+                self.assertEqual(client.get("/api/project")[0], 200)
+                # Left by their clients: a small item (behind the held job), the large document's
+                # raw file (in the documents' queue) and the held item itself.
+                for target in ["/api/item?path=" + LEVEL, "/api/raw?path=" + self.BIG]:
+                    sockets.append(left_after_sending(project, client, target))
+                for sock in sockets:
+                    sock.close()
+                # Each connection is closed on the server's side: it saw its client go.
+                self.assertTrue(wait_for(lambda: open_sockets(pid) == 1), open_sockets(pid))
+            finally:
+                os.close(writer)
+            dropped = lambda: re.findall(r"dropped GET (\S+): its client has gone (before its work began|during its work)",
+                                         project.log())
+            self.assertTrue(wait_for(lambda: len(dropped()) == 3), project.log()[-3000:])
+            self.assertEqual(sorted(dropped()), sorted([("/api/item?path=" + self.BIG, "during its work"),
+                                                        ("/api/item?path=" + LEVEL, "before its work began"),
+                                                        ("/api/raw?path=" + self.BIG, "before its work began")]))
+            # The thread goes on with the next request.
+            self.assertEqual(client.item(LEVEL)["file"]["path"], LEVEL)
+
+
+def nonblocking_writer(fifo):
+    """The FIFO opened for writing, or None while no one has it open for reading."""
+    try:
+        return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+    except OSError:
+        return None
+
+
 class Live(unittest.TestCase):
     """A file made, changed or removed on disk reaches a waiting page within a second or so,
     with inotify and with the comparison of walks that stands in for it elsewhere."""

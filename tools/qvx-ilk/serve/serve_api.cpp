@@ -17,6 +17,7 @@
 #include "quorvex_util/util_snk_work.h"
 #include "save/cli_save.h"
 #include "serve_edits.h"
+#include "serve_gone.h"
 #include "serve_guard.h"
 #include "serve_version.h"
 #include "serve_views.h"
@@ -24,8 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kSearchLimit = 5000;
 
 std::string Arg(const std::map<std::string, std::string> &query, const char *key) {
   const auto it = query.find(key);
@@ -133,6 +132,10 @@ int qvx_CServeApi::SaveBytes(const std::string &rel, const qvx_CUtilSaveRules &r
   return 500;
 }
 
+void qvx_CServeApi::StopIfGone() const {
+  if (m_request) qvx_ServeStopIfGone(*m_request);
+}
+
 nlohmann::ordered_json qvx_CServeApi::ReportsSince(std::size_t mark) const {
   nlohmann::ordered_json reports = nlohmann::ordered_json::array();
   const auto &records = m_handler.GetRecords();
@@ -158,7 +161,14 @@ void qvx_CServeApi::Handle(const qvx_CServeRequest &request, const qvx_TServeRep
                                    "(or -1, or no since, for none seen yet).");
   } else {
     try {
+      m_request = &request;
       response = Route(request, path, query);
+      m_request = nullptr;
+    } catch (const qvx_CServeGone &) {
+      m_request = nullptr;
+      qvx_ServeLogDropped(m_log, request, true);
+      m_handler.Clear();
+      return;
     } catch (const qvx_CUtilMsg &msg) {
       response = qvx_ServeError(500, qvx_CliStdOf(msg.FormatReport(qvx_UtilMsgSevError)));
     } catch (const std::exception &error) {
@@ -178,16 +188,9 @@ void qvx_CServeApi::Handle(const qvx_CServeRequest &request, const qvx_TServeRep
 
 qvx_CServeResponse qvx_CServeApi::Route(const qvx_CServeRequest &request, const std::string &path,
                                         const Query &query) {
+  // GET /api/project, /api/folder, /api/search and /api/conflicts are answered from the index
+  // on the request's thread (serve_dispatch.h).
   const bool get = request.method == "GET";
-  if (get && path == "/api/project") {
-    nlohmann::ordered_json project = m_project.ProjectJson();
-    project["seq"] = m_changes.GetSeq();
-    return qvx_ServeJson(project);
-  }
-  if (get && path == "/api/folder") return Folder(query);
-  if (get && path == "/api/search")
-    return qvx_ServeJson(m_project.SearchJson(Arg(query, "name"), Arg(query, "kind"), kSearchLimit));
-  if (get && path == "/api/conflicts") return qvx_ServeJson(m_project.ConflictsJson());
   if (get && path == "/api/item") return Item(Arg(query, "path"));
   if (get && path == "/api/raw") return Raw(query);
   if (get && path == "/api/icon") return Icon(query);
@@ -228,17 +231,6 @@ qvx_CServeResponse qvx_CServeApi::Refused(int status, const std::string &text, n
   return qvx_ServeError(status, text, extra);
 }
 
-qvx_CServeResponse qvx_CServeApi::Folder(const Query &query) {
-  const std::string rel = Arg(query, "path");
-  std::string abs, error;
-  qvx_CServeResponse response;
-  if (!Confine(rel, qvx_EServeConfine::Folder, abs, response)) return response;
-  nlohmann::ordered_json folder;
-  const int status = m_project.FolderJson(rel, folder, error);
-  if (status != 200) return qvx_ServeError(status, error);
-  return qvx_ServeJson(folder);
-}
-
 nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
   const qvx_CServeFile *file = m_project.File(rel);
   // Gone from the index (removed on disk since the save that asks): no item to show.
@@ -249,6 +241,7 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
   qvx_CGuiInterfIlk *ilk = m_project.GetKindIlk(file->kind);
   const qvx_CServeKind &kind = m_project.GetKinds()[static_cast<std::size_t>(file->kind)];
 
+  StopIfGone();
   std::size_t mark = m_handler.GetRecords().size();
   const qvx_CUtilPtr<qvx_CGuiInterfNode> node = ilk->CreateNode();
   if (const qvx_CEditorGenericNode *generic = qvx_EditorGenericNodeOf(node.Get())) {
@@ -260,6 +253,7 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
                                                      : reports[0].get<std::string>()}};
   }
 
+  StopIfGone();
   mark = m_handler.GetRecords().size();
   const qvx_CUtilPtr<qvx_CGuiInterfProp> prop = ilk->CreateProp();
   const nlohmann::ordered_json propReports = ReportsSince(mark);
@@ -269,6 +263,7 @@ nlohmann::ordered_json qvx_CServeApi::ItemJson(const std::string &rel) {
     item["doc"] = {{"error", doc.error}};
     return item;
   }
+  StopIfGone();
   item["version"] = qvx_ServeVersionText(doc.ident);
   item["doc"] = {{"format", qvx_CUtilSnkWork::GetSnkFormatName(doc.format)}};
   if (kind.hasName) {

@@ -44,7 +44,6 @@ class qvx_CServeApi {
  private:
   using Query = std::map<std::string, std::string>;
   qvx_CServeResponse Route(const qvx_CServeRequest &request, const std::string &path, const Query &query);
-  qvx_CServeResponse Folder(const Query &query);
   qvx_CServeResponse Item(const std::string &rel);
   qvx_CServeResponse Raw(const Query &query);
   qvx_CServeResponse Icon(const Query &query);
@@ -73,6 +72,8 @@ class qvx_CServeApi {
   // Whether the page shows the file or folder at rel (serve_project.h: Shows); else a 404 in
   // response, which tells no more of what lies there.
   bool InView(const std::string &rel, bool isFolder, qvx_CServeResponse &response);
+  // Between the steps of a long answer: gives it up (qvx_CServeGone) when its client has gone.
+  void StopIfGone() const;
   // The reports kept since mark, each in the compiler form.
   nlohmann::ordered_json ReportsSince(std::size_t mark) const;
 
@@ -83,5 +84,6 @@ class qvx_CServeApi {
   qvx_CServeChanges &m_changes;
   qvx_CServeLog &m_log;
   qvx_CUtilFileBeneathScope m_beneath;
+  const qvx_CServeRequest *m_request = nullptr;  // the request being answered
 };
 

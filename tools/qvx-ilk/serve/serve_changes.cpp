@@ -13,7 +13,7 @@ qvx_CServeResponse qvx_CServeChanges::Answer(long long since) const {
     if (batch.first > since)
       for (const auto &change : batch.second) changes.push_back(change);
   qvx_CServeResponse response;
-  response.body = nlohmann::ordered_json({{"seq", m_seq}, {"reset", reset}, {"changes", std::move(changes)}})
+  response.body = nlohmann::ordered_json({{"seq", m_seq.load()}, {"reset", reset}, {"changes", std::move(changes)}})
                       .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   return response;
 }

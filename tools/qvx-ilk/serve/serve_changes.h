@@ -7,6 +7,7 @@
 // (it then loads everything again).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <vector>
@@ -26,7 +27,8 @@ class qvx_CServeChanges {
   void Expire();
   // Drops every waiting reply unanswered (the server stops).
   void DropAll() { m_waiters.clear(); }
-  long long GetSeq() const { return m_seq; }
+  // Any thread; the rest on the session's.
+  long long GetSeq() const { return m_seq.load(); }
 
  private:
   struct Waiter {
@@ -36,7 +38,7 @@ class qvx_CServeChanges {
   };
   qvx_CServeResponse Answer(long long since) const;
 
-  long long m_seq;
+  std::atomic<long long> m_seq;
   std::deque<std::pair<long long, nlohmann::ordered_json>> m_batches;  // the latest, by sequence
   std::vector<Waiter> m_waiters;
 };

@@ -24,6 +24,7 @@
 #include "quorvex_util/util_msg.h"
 #include "serve_api.h"
 #include "serve_changes.h"
+#include "serve_dispatch.h"
 #include "serve_guard.h"
 #include "serve_http.h"
 #include "serve_log.h"
@@ -39,7 +40,9 @@ volatile std::sig_atomic_t s_stopSignal = 0;
 
 void OnStopSignal(int) { s_stopSignal = 1; }
 
-constexpr int kHttpThreads = 4;
+// The request threads: the index's answers are made on them, so there are enough for every
+// client of a busy page and some, each answered as soon as its turn on a core comes.
+constexpr int kHttpThreads = 64;
 // How long one step of the index scan may keep the session's thread from requests.
 constexpr double kScanStepSeconds = 0.02;
 
@@ -86,6 +89,7 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
   qvx_CServeProject project(*ctx.session, *ctx.project, root);
   qvx_CServeChanges changes;
   qvx_CServeApi api(ctx, project, changes, log);
+  qvx_CServeDispatch dispatch(api, project, changes, owner, log, ctx.session->GetProjectRoot());
   std::unique_ptr<qvx_CServeGuard> guard;
 
   qvx_CServeHttp http(
@@ -108,7 +112,7 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
                                                  : qvx_ServeError(400, "The request's address is malformed."));
           return;
         }
-        owner.Post([&api, request = std::move(request), reply]() { api.Handle(request, reply); });
+        dispatch.Handle(std::move(request), std::move(reply));
       },
       log);
   if (!http.Listen(args.bind, args.port, error)) {

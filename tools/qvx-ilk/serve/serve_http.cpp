@@ -185,6 +185,8 @@ struct qvx_CServeHttp::Impl {
 
     void OnRead(beast::error_code ec, std::size_t) {
       SetIdle(false);
+      // Closed meanwhile, its client gone (WatchForLeave): nothing to read or answer.
+      if (m_closed) return;
       if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
           ec == asio::error::connection_reset || ec == asio::error::eof) {
         Close();
@@ -227,12 +229,36 @@ struct qvx_CServeHttp::Impl {
       const bool keepAlive = request.keep_alive();
       // The answer may take long (a long poll): no read deadline while it is awaited.
       m_stream.expires_never();
+      const auto gone = std::make_shared<std::atomic<bool>>(false);
+      req.gone = gone;
+      WatchForLeave(gone);
       const std::shared_ptr<Connection> self = shared_from_this();
       m_impl.handler(std::move(req), [self, keepAlive](qvx_CServeResponse response) {
         asio::post(self->m_stream.get_executor(), [self, keepAlive, response = std::move(response)]() mutable {
           self->Write(std::move(response), !keepAlive);
         });
       });
+    }
+
+    // While the answer is awaited: a client that closes or resets the connection has gone, and
+    // its request is told so; a client that sends more (a next request, pipelined) is left alone.
+    void WatchForLeave(const std::shared_ptr<std::atomic<bool>> &gone) {
+      m_stream.socket().async_wait(
+          tcp::socket::wait_read, [self = shared_from_this(), gone](beast::error_code ec) {
+            if (ec || self->m_closed) return;
+            char byte = 0;
+            beast::error_code peek;
+            tcp::socket &socket = self->m_stream.socket();
+            socket.non_blocking(true, peek);
+            const std::size_t got = peek ? 0 : socket.receive(asio::buffer(&byte, 1), tcp::socket::message_peek, peek);
+            if (peek == asio::error::would_block || peek == asio::error::try_again) {
+              self->WatchForLeave(gone);
+              return;
+            }
+            if (got > 0 && !peek) return;
+            gone->store(true, std::memory_order_relaxed);
+            self->Close();
+          });
     }
 
     void Write(qvx_CServeResponse response, bool close) {
@@ -251,7 +277,7 @@ struct qvx_CServeHttp::Impl {
       res->prepare_payload();
       m_stream.expires_after(std::chrono::seconds(qvx_ServeReadSeconds));
       http::async_write(m_stream, *res, [self = shared_from_this(), res, close](beast::error_code ec, std::size_t) {
-        if (ec || close)
+        if (ec || close || self->m_closed)
           self->Close();
         else
           self->Read();

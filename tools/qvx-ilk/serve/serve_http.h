@@ -2,6 +2,9 @@
 // accepts on one address and answers on a pool of threads; every request goes to the handler,
 // which answers through the reply it is given, from any thread and at any later time (a long
 // poll answers when something changes). Connections stay open between requests (keep-alive).
+// While a request waits for its answer the connection watches its socket: a client that closes
+// it (or resets it) has gone, which the request's IsGone tells, so that its work is dropped or
+// given up (the connection is closed at once).
 //
 // Bounds: the request line and headers together at most qvx_ServeHeaderLimit bytes (431 past
 // it), a body at most qvx_ServeBodyLimit (413), and a client must send a whole request within
@@ -21,6 +24,7 @@
 //   http.Start(4);  ...  http.Stop();
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -41,6 +45,10 @@ struct qvx_CServeRequest {
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
   std::string peer;  // "ADDRESS:PORT"
+  // Set, from the connection's thread, when the client closes its connection before the answer.
+  std::shared_ptr<const std::atomic<bool>> gone;
+
+  bool IsGone() const { return gone && gone->load(std::memory_order_relaxed); }
 
   // The target's path and query, percent-decoded ('+' in the query is a space); false when an
   // escape is malformed or decodes to a zero byte.

@@ -11,15 +11,26 @@ void qvx_CServeOwner::Post(std::function<void()> job) {
   m_wake.notify_one();
 }
 
+void qvx_CServeOwner::PostDocument(std::function<void()> job) {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopped) return;
+    m_documents.push_back(std::move(job));
+  }
+  m_wake.notify_one();
+}
+
 void qvx_CServeOwner::Run() {
   for (;;) {
     std::function<void()> job;
     {
       std::unique_lock<std::mutex> lock(m_mutex);
-      m_wake.wait(lock, [this] { return m_stopped || !m_jobs.empty(); });
+      m_wake.wait(lock, [this] { return m_stopped || !m_jobs.empty() || !m_documents.empty(); });
       if (m_stopped) break;
-      job = std::move(m_jobs.front());
-      m_jobs.pop_front();
+      m_documentLast = !m_documents.empty() && (m_jobs.empty() || !m_documentLast);
+      std::deque<std::function<void()>> &from = m_documentLast ? m_documents : m_jobs;
+      job = std::move(from.front());
+      from.pop_front();
     }
     try {
       job();
@@ -31,10 +42,11 @@ void qvx_CServeOwner::Run() {
                  "tools/qvx-ilk/serve/serve_owner.job_failed");
     }
   }
-  std::deque<std::function<void()>> dropped;
+  std::deque<std::function<void()>> dropped, droppedDocuments;
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
     dropped.swap(m_jobs);
+    droppedDocuments.swap(m_documents);
   }
 }
 

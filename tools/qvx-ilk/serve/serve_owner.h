@@ -7,6 +7,11 @@
 // Run runs jobs in the order posted until Stop; a job that throws is logged and the loop goes
 // on. Jobs still queued at Stop are dropped unrun (their replies with them).
 //
+// Reading a large document holds the thread far longer than anything else, so such jobs wait in
+// a queue of their own (PostDocument): while both queues hold jobs, the thread takes one from
+// each in turn, so that no other job waits behind more than one document, and documents are
+// read one at a time, in the order asked.
+//
 //   owner.Post([=] { reply(api.Handle(request)); });   // from any thread
 //   owner.Run();                                         // on the session's thread
 #pragma once
@@ -23,6 +28,7 @@ class qvx_CServeOwner {
   explicit qvx_CServeOwner(qvx_CServeLog &log) : m_log(log), m_stopped(false) {}
 
   void Post(std::function<void()> job);
+  void PostDocument(std::function<void()> job);
   void Run();
   void Stop();
 
@@ -31,5 +37,7 @@ class qvx_CServeOwner {
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<std::function<void()>> m_jobs;
+  std::deque<std::function<void()>> m_documents;
   bool m_stopped;
+  bool m_documentLast = false;  // whether the job taken last was a document's
 };

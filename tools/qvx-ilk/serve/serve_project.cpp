@@ -17,6 +17,7 @@
 #include "quorvex_util/util_file_read_cache.h"
 #include "quorvex_util/util_msg.h"
 #include "quorvex_util/util_snk_work.h"
+#include "serve_answer.h"
 #include "serve_guard.h"
 #include "serve_version.h"
 #include "serve_watcher.h"
@@ -58,6 +59,26 @@ std::string UnopenableReason(const std::string &rel) {
   return std::string();
 }
 
+// A JSON value as every answer writes it, so that entries made in advance fit in an answer byte
+// for byte.
+std::string Dumped(const nlohmann::ordered_json &json) { return qvx_ServeJson(json).body; }
+
+// Appends the JSON array of the entries given as text, leaving out the empty ones.
+void AppendArray(std::string &body, const std::vector<std::string> &entries) {
+  std::size_t size = body.size() + 2;
+  for (const std::string &entry : entries) size += entry.size() + 1;
+  body.reserve(size);
+  body += '[';
+  bool first = true;
+  for (const std::string &entry : entries) {
+    if (entry.empty()) continue;
+    if (!first) body += ',';
+    body += entry;
+    first = false;
+  }
+  body += ']';
+}
+
 }  // namespace
 
 std::string qvx_ServeBaseName(const std::string &rel) {
@@ -76,7 +97,8 @@ std::string qvx_ServeJoin(const std::string &folder, const std::string &name) {
 
 qvx_CServeProject::qvx_CServeProject(qvx_CEditorSession &session, const qvx_CCliProject &project,
                                      const std::string &root)
-    : m_session(session), m_project(project), m_root(root), m_decider(session, true), m_scanDone(false),
+    : m_session(session), m_project(project), m_root(root), m_decider(session, true), m_cfgPath(session.GetCfgPath()),
+      m_scanDone(false),
       m_scanSeconds(0) {
   m_session.CollectLeaves(m_leaves);
   qvx_CGuiInterfResFinder *finder = m_session.GetEnv()->GetResFinder();
@@ -171,7 +193,10 @@ qvx_CServeFile qvx_CServeProject::Detect(const std::string &rel) {
 const qvx_CServeFile &qvx_CServeProject::Record(const std::string &rel) {
   const auto it = m_files.find(rel);
   if (it != m_files.end()) return it->second;
-  return m_files[rel] = Detect(rel);
+  qvx_CServeFile file = Detect(rel);
+  file.json = Dumped(FileJson(rel, file));
+  const qvx_CServeIndexLock::Write write(m_lock);
+  return m_files[rel] = std::move(file);
 }
 
 const qvx_CServeFile *qvx_CServeProject::File(const std::string &rel) {
@@ -196,12 +221,17 @@ nlohmann::ordered_json qvx_CServeProject::FileJson(const std::string &rel, const
 nlohmann::ordered_json qvx_CServeProject::ProjectJson() const {
   std::vector<long long> counts(m_kinds.size(), 0);
   long long unclaimed = 0, problems = 0;
-  for (const auto &entry : m_files) {
-    if (entry.second.kind >= 0)
-      ++counts[static_cast<std::size_t>(entry.second.kind)];
-    else
-      ++unclaimed;
-    if (!entry.second.problem.empty()) ++problems;
+  std::size_t files = 0;
+  {
+    const qvx_CServeIndexLock::Read read(m_lock);
+    files = m_files.size();
+    for (const auto &entry : m_files) {
+      if (entry.second.kind >= 0)
+        ++counts[static_cast<std::size_t>(entry.second.kind)];
+      else
+        ++unclaimed;
+      if (!entry.second.problem.empty()) ++problems;
+    }
   }
   nlohmann::ordered_json kinds = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < m_kinds.size(); ++i) {
@@ -219,14 +249,15 @@ nlohmann::ordered_json qvx_CServeProject::ProjectJson() const {
     kinds.push_back(std::move(json));
   }
   return {{"root", m_root},
-          {"config", m_session.GetCfgPath()},
+          {"config", m_cfgPath},
           {"kinds", std::move(kinds)},
           {"unclaimed", unclaimed},
           {"problems", problems},
-          {"scan", {{"done", m_scanDone}, {"files", m_files.size()}, {"seconds", m_scanSeconds}}}};
+          {"scan", {{"done", m_scanDone.load()}, {"files", files}, {"seconds", m_scanSeconds.load()}}}};
 }
 
-int qvx_CServeProject::FolderJson(const std::string &rel, nlohmann::ordered_json &out, std::string &error) {
+int qvx_CServeProject::FolderBody(const std::string &rel, std::string &body, std::string &error,
+                                  const EntriesFn &entries) const {
   qvx_CCliWalkListing listing;
   const qvx_CUtilPtr<qvx_CEditorMsgHandler> collect(new qvx_CEditorMsgHandler(nullptr));
   if (!qvx_CCliWalk::ListFolder(collect.Get(), m_project, qvx_CCliWalkOptions(), rel, listing)) {
@@ -240,7 +271,7 @@ int qvx_CServeProject::FolderJson(const std::string &rel, nlohmann::ordered_json
             "by its ignore rules).";
     return 404;
   }
-  nlohmann::ordered_json folders = nlohmann::ordered_json::array(), files = nlohmann::ordered_json::array();
+  nlohmann::ordered_json folders = nlohmann::ordered_json::array();
   for (const std::string &name : listing.folders) {
     const std::string path = qvx_ServeJoin(rel, name);
     nlohmann::ordered_json folder = {{"name", name}, {"path", path}};
@@ -248,48 +279,112 @@ int qvx_CServeProject::FolderJson(const std::string &rel, nlohmann::ordered_json
     if (!unopenable.empty()) folder["unopenable"] = unopenable;
     folders.push_back(std::move(folder));
   }
+  // Regular files are listed from the index; links (listed when their target is a regular file
+  // that the page shows) and files not yet known are the session's thread's to judge.
+  std::vector<std::string> paths, ask, asked;
+  std::vector<bool> plain;
   std::error_code ec;
-  Listings listings;
-  for (const std::string &name : listing.files) {
-    const std::string path = qvx_ServeJoin(rel, name);
-    // A link to a file is listed when its target is a regular file that the page shows.
-    if (fs::is_regular_file(fs::u8path(AbsPath(path)), ec) && LeadsToShown(path, listings))
-      files.push_back(FileJson(path, Record(path)));
+  for (std::size_t i = 0; i < listing.files.size(); ++i) {
+    const std::string path = qvx_ServeJoin(rel, listing.files[i]);
+    if (listing.fileIsLink[i]) {
+      const fs::file_status status = fs::symlink_status(fs::u8path(AbsPath(path)), ec);
+      if (!fs::is_regular_file(status) && !fs::is_symlink(status)) continue;
+      plain.push_back(fs::is_regular_file(status));
+    } else {
+      plain.push_back(true);
+    }
+    paths.push_back(path);
   }
-  out = {{"path", rel}, {"folders", std::move(folders)}, {"files", std::move(files)}};
+  std::vector<std::string> found(paths.size());
+  std::vector<std::size_t> askedAt;
+  {
+    const qvx_CServeIndexLock::Read read(m_lock);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const auto known = plain[i] ? m_files.find(paths[i]) : m_files.end();
+      if (known != m_files.end()) {
+        found[i] = known->second.json;
+      } else {
+        ask.push_back(paths[i]);
+        askedAt.push_back(i);
+      }
+    }
+  }
+  if (!ask.empty()) {
+    if (!entries(ask, asked) || asked.size() != ask.size()) return 0;
+    for (std::size_t i = 0; i < askedAt.size(); ++i) found[askedAt[i]] = std::move(asked[i]);
+  }
+  body = Dumped({{"path", rel}, {"folders", std::move(folders)}});
+  body.pop_back();  // the closing brace: the files follow as the members' last
+  body += ",\"files\":";
+  AppendArray(body, found);
+  body += '}';
   return 200;
 }
 
-nlohmann::ordered_json qvx_CServeProject::SearchJson(const std::string &name, const std::string &kind,
-                                                     std::size_t limit) const {
-  const std::string lowerName = Lower(name), lowerKind = Lower(kind);
-  std::vector<const std::pair<const std::string, qvx_CServeFile> *> found;
-  for (const auto &entry : m_files) {
-    if (!Holds(qvx_ServeBaseName(entry.first), lowerName)) continue;
-    if (!lowerKind.empty()) {
-      const bool unclaimed = entry.second.kind < 0;
-      const qvx_CServeKind *of = unclaimed ? nullptr : &m_kinds[static_cast<std::size_t>(entry.second.kind)];
-      if (unclaimed ? !Holds("unclaimed", lowerKind) : !Holds(of->desc, lowerKind) && !Holds(of->name, lowerKind))
-        continue;
+bool qvx_CServeProject::ListingEntries(const std::vector<std::string> &rels, std::vector<std::string> &out,
+                                       const std::function<bool()> &gone) {
+  Listings listings;
+  std::error_code ec;
+  for (const std::string &rel : rels) {
+    if (gone()) return false;
+    if (fs::is_symlink(fs::symlink_status(fs::u8path(AbsPath(rel)), ec)) &&
+        !(fs::is_regular_file(fs::u8path(AbsPath(rel)), ec) && LeadsToShown(rel, listings))) {
+      out.emplace_back();
+      continue;
     }
-    found.push_back(&entry);
+    out.push_back(Record(rel).json);
   }
-  nlohmann::ordered_json files = nlohmann::ordered_json::array();
-  for (std::size_t i = 0; i < found.size() && i < limit; ++i) files.push_back(FileJson(found[i]->first, found[i]->second));
-  return {{"total", found.size()}, {"truncated", found.size() > limit}, {"scan_done", m_scanDone},
-          {"files", std::move(files)}};
+  return true;
 }
 
-nlohmann::ordered_json qvx_CServeProject::ConflictsJson() const {
-  std::vector<const std::pair<const std::string, qvx_CServeFile> *> found;
-  for (const auto &entry : m_files)
-    if (entry.second.claims.size() > 1) found.push_back(&entry);
-  nlohmann::ordered_json files = nlohmann::ordered_json::array();
-  for (const auto *entry : found) files.push_back(FileJson(entry->first, entry->second));
-  return {{"scan_done", m_scanDone}, {"files", std::move(files)}};
+long long qvx_CServeProject::KnownSize(const std::string &rel) const {
+  const qvx_CServeIndexLock::Read read(m_lock);
+  const auto it = m_files.find(rel);
+  return it == m_files.end() ? -1 : it->second.size;
+}
+
+std::string qvx_CServeProject::SearchBody(const std::string &name, const std::string &kind, std::size_t limit) const {
+  const std::string lowerName = Lower(name), lowerKind = Lower(kind);
+  std::vector<std::string> files;
+  std::size_t total = 0;
+  {
+    const qvx_CServeIndexLock::Read read(m_lock);
+    for (const auto &entry : m_files) {
+      if (!Holds(qvx_ServeBaseName(entry.first), lowerName)) continue;
+      if (!lowerKind.empty()) {
+        const bool unclaimed = entry.second.kind < 0;
+        const qvx_CServeKind *of = unclaimed ? nullptr : &m_kinds[static_cast<std::size_t>(entry.second.kind)];
+        if (unclaimed ? !Holds("unclaimed", lowerKind) : !Holds(of->desc, lowerKind) && !Holds(of->name, lowerKind))
+          continue;
+      }
+      if (total++ < limit) files.push_back(entry.second.json);
+    }
+  }
+  std::string body = Dumped({{"total", total}, {"truncated", total > limit}, {"scan_done", m_scanDone.load()}});
+  body.pop_back();
+  body += ",\"files\":";
+  AppendArray(body, files);
+  body += '}';
+  return body;
+}
+
+std::string qvx_CServeProject::ConflictsBody() const {
+  std::vector<std::string> files;
+  {
+    const qvx_CServeIndexLock::Read read(m_lock);
+    for (const auto &entry : m_files)
+      if (entry.second.claims.size() > 1) files.push_back(entry.second.json);
+  }
+  std::string body = Dumped({{"scan_done", m_scanDone.load()}});
+  body.pop_back();
+  body += ",\"files\":";
+  AppendArray(body, files);
+  body += '}';
+  return body;
 }
 
 void qvx_CServeProject::Forget(const std::string &rel) {
+  const qvx_CServeIndexLock::Write write(m_lock);
   m_files.erase(rel);
   // Everything under rel/ sorts between "rel/" and "rel0" ('0' follows '/').
   m_files.erase(m_files.lower_bound(rel + "/"), m_files.lower_bound(rel + "0"));
@@ -311,9 +406,10 @@ nlohmann::ordered_json qvx_CServeProject::Changed(const std::vector<std::string>
     if (name == ".gitignore" || name == ".ignore") {
       // The rules of a folder changed: what lies under it is taken anew.
       const std::string folder = qvx_ServeFolderOf(rel);
-      if (folder.empty())
+      if (folder.empty()) {
+        const qvx_CServeIndexLock::Write write(m_lock);
         m_files.clear();
-      else
+      } else
         Forget(folder);
       if (folder.empty() || IsTaken(folder, true, listings)) {
         m_scanFolders.push_back(AbsPath(folder));
@@ -371,7 +467,7 @@ bool qvx_CServeProject::ScanStep(double seconds) {
     else if (entry.brokenLink.empty() && !entry.submodule && (entry.listedPlain || LeadsToShown(entry.rel, listings)))
       Record(entry.rel);
   }
-  m_scanSeconds += elapsed();
+  m_scanSeconds = m_scanSeconds + elapsed();
   m_scanDone = !m_walk && m_scanFolders.empty();
   return !m_scanDone;
 }

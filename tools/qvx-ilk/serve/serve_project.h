@@ -1,5 +1,10 @@
-// qvx_CServeProject: the project as the asset browser shows it, kept on the session's thread
-// (serve_owner.h): every call into it, and so into the session and the module, is made there.
+// qvx_CServeProject: the project as the asset browser shows it. Whatever calls into the session
+// or the module (detection, the scan, changes, Shows and File) is made on the session's thread
+// (serve_owner.h), which alone writes the records. The records are the host's own data, under
+// a lock of their own (serve_index_lock.h): the counts, listings, search and conflicts are
+// answered from them on any thread, each copying what it needs under a short read lock and
+// building its answer outside it. A file that a listing finds unknown, or a link (whose target
+// the session's thread judges), is handed to the session's thread (ListingEntries).
 //
 // It knows the kinds (the root's leaves, each with its description, icon, node view and what
 // it creates), and keeps one record per file it has seen: size, time, the kind that the root
@@ -21,6 +26,8 @@
 // version-control folders, what the ignore rules ignore) is neither shown nor counted nor found.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +41,7 @@
 #include "walk/cli_walk.h"
 #include "quorvex_gui_interf/gui_interf_ilk.h"
 #include "quorvex_util/util_ptr_array.h"
+#include "serve_index_lock.h"
 
 struct qvx_CServeKind {
   std::string desc;
@@ -52,6 +60,7 @@ struct qvx_CServeFile {
   int kind = -1;            // index into the kinds; -1 unclaimed
   std::vector<int> claims;  // every kind that claims the file, the winner first
   std::string problem;      // why a kind that examined the file could not read it
+  std::string json;         // its entry in listings, search and conflicts (FileJson), as text
 };
 
 class qvx_CServeProject {
@@ -66,12 +75,19 @@ class qvx_CServeProject {
   int KindOf(const qvx_CGuiInterfIlk *ilk) const;
   std::string AbsPath(const std::string &rel) const;
 
-  // The kinds with their counts so far, and where the scan is.
+  // The kinds with their counts so far, and where the scan is. Any thread.
   nlohmann::ordered_json ProjectJson() const;
-  // The folder's sub-folders and files (each detected when not yet known); 200, else 404 when
-  // the walk leaves the folder out, 403 when this user may not list it (or one on the way) or
-  // 500 when it cannot be listed otherwise, with error saying why.
-  int FolderJson(const std::string &rel, nlohmann::ordered_json &out, std::string &error);
+  // The folder's sub-folders and files as the answer's text; 200, else 404 when the walk leaves
+  // the folder out, 403 when this user may not list it (or one on the way) or 500 when it cannot
+  // be listed otherwise, with error saying why. Any thread but the session's: the files not yet
+  // known, and links, go to entries, which answers false when they could not be had (the
+  // session stopped, the client gone), and so does this, with status 0.
+  using EntriesFn = std::function<bool(const std::vector<std::string> &rels, std::vector<std::string> &out)>;
+  int FolderBody(const std::string &rel, std::string &body, std::string &error, const EntriesFn &entries) const;
+  // On the session's thread, for FolderBody: each file's entry, detected now when not known, or
+  // empty for a link that the page does not show; false (out unfinished) once gone says so.
+  bool ListingEntries(const std::vector<std::string> &rels, std::vector<std::string> &out,
+                      const std::function<bool()> &gone);
   // The record of a file, detected now when not known; null when it is not a file, or not one
   // that the page shows (Shows).
   const qvx_CServeFile *File(const std::string &rel);
@@ -81,11 +97,14 @@ class qvx_CServeProject {
   // takes a path serves only what this answers true for.
   bool Shows(const std::string &rel, bool isFolder);
   nlohmann::ordered_json FileJson(const std::string &rel, const qvx_CServeFile &file) const;
+  // The size of a file that the index knows, or -1. Any thread.
+  long long KnownSize(const std::string &rel) const;
   // Files known to the index whose name holds name and whose kind's description or machine
-  // name holds kind (both case-blind; kind "unclaimed" matches unclaimed files), at most limit.
-  nlohmann::ordered_json SearchJson(const std::string &name, const std::string &kind, std::size_t limit) const;
-  // Files that more than one kind claims.
-  nlohmann::ordered_json ConflictsJson() const;
+  // name holds kind (both case-blind; kind "unclaimed" matches unclaimed files), at most limit,
+  // as the answer's text. Any thread.
+  std::string SearchBody(const std::string &name, const std::string &kind, std::size_t limit) const;
+  // Files that more than one kind claims, as the answer's text. Any thread.
+  std::string ConflictsBody() const;
 
   // Forgets what was known of each path (a file, or a folder with everything under it) and
   // looks again; answers the changes as [{"path", "what": "created"|"changed"|"deleted"}].
@@ -113,14 +132,17 @@ class qvx_CServeProject {
   qvx_CUtilPtrArray<qvx_CGuiInterfIlk> m_leaves;
   qvx_CCliDetectDecider m_decider;  // with every leaf's claim
   std::vector<qvx_CServeKind> m_kinds;
-  // By path, in order, so that a folder's files are one range.
+  std::string m_cfgPath;
+  // By path, in order, so that a folder's files are one range. Written on the session's thread
+  // under m_lock's write side; read there freely, elsewhere under its read side.
   std::map<std::string, qvx_CServeFile> m_files;
+  mutable qvx_CServeIndexLock m_lock;
 
   // The folders (absolute) that the scan has yet to walk, and the walk under way.
   std::vector<std::string> m_scanFolders;
   std::unique_ptr<qvx_CCliWalk> m_walk;
-  bool m_scanDone;
-  double m_scanSeconds;
+  std::atomic<bool> m_scanDone;
+  std::atomic<double> m_scanSeconds;
 };
 
 // rel's last step, its folder ("" at the root) and the two joined.

@@ -622,8 +622,10 @@ bool qvx_CCliWalk::ListFolder(qvx_CUtilMsgHandler *handler, const qvx_CCliProjec
   for (const Item &item : job->items) {
     if (item.kind != Item::File)
       listing.folders.push_back(item.name);
-    else if (item.brokenLink.empty() && !item.submodule)
+    else if (item.brokenLink.empty() && !item.submodule) {
       listing.files.push_back(item.name);
+      listing.fileIsLink.push_back(item.link);
+    }
   }
   return true;
 }

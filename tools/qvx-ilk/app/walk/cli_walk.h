@@ -97,6 +97,7 @@ struct qvx_CCliWalkListing {
   bool denied = false;  // when ListFolder fails: a folder on the way may not be listed by this user
   std::vector<std::string> folders;
   std::vector<std::string> files;  // links that lead nowhere left out
+  std::vector<bool> fileIsLink;    // for each of files: a symbolic link (else a regular file)
 };
 
 // A path given to the walk; listed: it comes from a list (--files-from), not the command line.
