@@ -38,3 +38,12 @@ bool qvx_ServeParseBody(const std::string &body, nlohmann::json &out, std::strin
   }
   return true;
 }
+
+void qvx_ServeLogRefused(qvx_CServeLog &log, const qvx_CServeRequest &request, const std::string &path,
+                         const qvx_CServeResponse &response) {
+  if (response.status < 400) return;
+  const std::string &text = response.error.empty() ? response.body : response.error;
+  log.Line(request.peer, "warning",
+           "refused " + request.method + " " + path + " (" + std::to_string(response.status) + "): " + text,
+           "tools/qvx-ilk/serve/serve_api.refused");
+}

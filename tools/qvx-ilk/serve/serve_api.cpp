@@ -148,9 +148,12 @@ void qvx_CServeApi::Handle(const qvx_CServeRequest &request, const qvx_TServeRep
   std::string path;
   Query query;
   qvx_CServeResponse response;
-  if (!request.ParseTarget(path, query)) {
+  bool otherMethod = false;
+  const bool parsed = request.ParseTarget(path, query);
+  const qvx_CServeRoute *route = parsed ? qvx_ServeRouteOf(path, request.method, otherMethod) : nullptr;
+  if (!parsed) {
     response = qvx_ServeError(400, "The request's address holds a malformed or a zero escape.");
-  } else if (path == "/api/changes" && request.method == "GET") {
+  } else if (route && route->id == qvx_EServeRoute::Changes) {
     const auto since = query.find("since");
     long long seq = -1;
     if (since == query.end() || ParseSince(since->second, seq)) {
@@ -162,7 +165,9 @@ void qvx_CServeApi::Handle(const qvx_CServeRequest &request, const qvx_TServeRep
   } else {
     try {
       m_request = &request;
-      response = Route(request, path, query);
+      response = route ? Route(request, *route, query)
+                       : otherMethod ? qvx_ServeError(405, "The method " + request.method + " does not go with " + path + ".")
+                                     : qvx_ServeError(404, "There is no " + path + " in the API.");
       m_request = nullptr;
     } catch (const qvx_CServeGone &) {
       m_request = nullptr;
@@ -175,37 +180,36 @@ void qvx_CServeApi::Handle(const qvx_CServeRequest &request, const qvx_TServeRep
       response = qvx_ServeError(500, std::string("The request failed: ") + error.what());
     }
   }
-  if (response.status >= 400) {
-    const std::string &text = response.error.empty() ? response.body : response.error;
-    m_log.Line(request.peer, "warning",
-               "refused " + request.method + " " + path + " (" + std::to_string(response.status) + "): " + text,
-               "tools/qvx-ilk/serve/serve_api.refused");
-  }
+  qvx_ServeLogRefused(m_log, request, path, response);
   // The reports were printed and handed on; a long run keeps none of them.
   m_handler.Clear();
   reply(std::move(response));
 }
 
-qvx_CServeResponse qvx_CServeApi::Route(const qvx_CServeRequest &request, const std::string &path,
+qvx_CServeResponse qvx_CServeApi::Route(const qvx_CServeRequest &request, const qvx_CServeRoute &route,
                                         const Query &query) {
-  // GET /api/project, /api/folder, /api/search and /api/conflicts are answered from the index
-  // on the request's thread (serve_dispatch.h).
-  const bool get = request.method == "GET";
-  if (get && path == "/api/item") return Item(Arg(query, "path"));
-  if (get && path == "/api/raw") return Raw(query);
-  if (get && path == "/api/icon") return Icon(query);
-  if (!get && (path == "/api/save" || path == "/api/rename" || path == "/api/new")) {
-    nlohmann::json body;
-    std::string error;
-    if (!qvx_ServeParseBody(request.body, body, error)) return qvx_ServeError(400, error);
-    if (path == "/api/save") return Save(body);
-    if (path == "/api/rename") return Rename(body);
-    return New(body);
+  switch (route.id) {
+    case qvx_EServeRoute::Item: return Item(Arg(query, "path"));
+    case qvx_EServeRoute::Raw: return Raw(query);
+    case qvx_EServeRoute::Icon: return Icon(query);
+    case qvx_EServeRoute::Save:
+    case qvx_EServeRoute::Rename:
+    case qvx_EServeRoute::New: {
+      nlohmann::json body;
+      std::string error;
+      if (!qvx_ServeParseBody(request.body, body, error)) return qvx_ServeError(400, error);
+      if (route.id == qvx_EServeRoute::Save) return Save(body);
+      if (route.id == qvx_EServeRoute::Rename) return Rename(body);
+      return New(body);
+    }
+    // Answered from the index on the request's thread (serve_dispatch.h), and by Handle.
+    case qvx_EServeRoute::Project:
+    case qvx_EServeRoute::Folder:
+    case qvx_EServeRoute::Search:
+    case qvx_EServeRoute::Conflicts:
+    case qvx_EServeRoute::Changes: break;
   }
-  for (const char *known : {"/api/project", "/api/folder", "/api/search", "/api/conflicts", "/api/item", "/api/raw",
-                            "/api/icon", "/api/changes", "/api/save", "/api/rename", "/api/new"})
-    if (path == known) return qvx_ServeError(405, "The method " + request.method + " does not go with " + path + ".");
-  return qvx_ServeError(404, "There is no " + path + " in the API.");
+  return qvx_ServeError(500, std::string("The route ") + route.path + " is not answered on the session's thread.");
 }
 
 bool qvx_CServeApi::Confine(const std::string &rel, qvx_EServeConfine mode, std::string &abs,

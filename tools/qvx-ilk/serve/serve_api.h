@@ -32,6 +32,7 @@
 #include "serve_http.h"
 #include "serve_log.h"
 #include "serve_project.h"
+#include "serve_routes.h"
 
 class qvx_CServeApi {
  public:
@@ -43,7 +44,7 @@ class qvx_CServeApi {
 
  private:
   using Query = std::map<std::string, std::string>;
-  qvx_CServeResponse Route(const qvx_CServeRequest &request, const std::string &path, const Query &query);
+  qvx_CServeResponse Route(const qvx_CServeRequest &request, const qvx_CServeRoute &route, const Query &query);
   qvx_CServeResponse Item(const std::string &rel);
   qvx_CServeResponse Raw(const Query &query);
   qvx_CServeResponse Icon(const Query &query);

@@ -25,10 +25,6 @@ std::string Arg(const std::map<std::string, std::string> &query, const char *key
   return it == query.end() ? std::string() : it->second;
 }
 
-bool IsIndexRoute(const std::string &path) {
-  return path == "/api/project" || path == "/api/folder" || path == "/api/search" || path == "/api/conflicts";
-}
-
 // The calling thread's file root, set once and cleared when the thread ends.
 void UseFileRoot(const std::string &root) {
   struct ThreadRoot {
@@ -47,12 +43,14 @@ void qvx_CServeDispatch::Handle(qvx_CServeRequest &&request, qvx_TServeReply rep
   std::string path;
   Query query;
   const bool parsed = request.ParseTarget(path, query);
-  if (parsed && request.method == "GET" && IsIndexRoute(path)) {
+  bool otherMethod = false;
+  const qvx_CServeRoute *route = parsed ? qvx_ServeRouteOf(path, request.method, otherMethod) : nullptr;
+  if (route && route->fromIndex) {
     if (request.IsGone()) return qvx_ServeLogDropped(m_log, request, false);
     UseFileRoot(m_fileRoot);
     qvx_CServeResponse response;
     try {
-      if (!FromIndex(request, path, query, response)) {
+      if (!FromIndex(request, route->id, query, response)) {
         if (request.IsGone()) qvx_ServeLogDropped(m_log, request, true);
         return;
       }
@@ -61,16 +59,11 @@ void qvx_CServeDispatch::Handle(qvx_CServeRequest &&request, qvx_TServeReply rep
     } catch (const std::exception &error) {
       response = qvx_ServeError(500, std::string("The request failed: ") + error.what());
     }
-    if (response.status >= 400) {
-      const std::string &text = response.error.empty() ? response.body : response.error;
-      m_log.Line(request.peer, "warning",
-                 "refused " + request.method + " " + path + " (" + std::to_string(response.status) + "): " + text,
-                 "tools/qvx-ilk/serve/serve_api.refused");
-    }
+    qvx_ServeLogRefused(m_log, request, path, response);
     reply(std::move(response));
     return;
   }
-  const bool document = parsed && (path == "/api/item" || path == "/api/raw") &&
+  const bool document = route && (route->id == qvx_EServeRoute::Item || route->id == qvx_EServeRoute::Raw) &&
                         m_project.KnownSize(Arg(query, "path")) >= qvx_ServeDocumentBytes;
   auto job = [this, request = std::move(request), reply, document]() {
     if (request.IsGone()) return qvx_ServeLogDropped(m_log, request, false);
@@ -83,24 +76,25 @@ void qvx_CServeDispatch::Handle(qvx_CServeRequest &&request, qvx_TServeReply rep
     m_owner.Post(std::move(job));
 }
 
-bool qvx_CServeDispatch::FromIndex(const qvx_CServeRequest &request, const std::string &path, const Query &query,
+bool qvx_CServeDispatch::FromIndex(const qvx_CServeRequest &request, qvx_EServeRoute route, const Query &query,
                                    qvx_CServeResponse &response) {
   std::optional<qvx_CServeSlots::Hold> slot;
   const std::string rel = Arg(query, "path");
-  if (path == "/api/search" || path == "/api/conflicts" || (path == "/api/folder" && WasLarge(rel))) {
+  if (route == qvx_EServeRoute::Search || route == qvx_EServeRoute::Conflicts ||
+      (route == qvx_EServeRoute::Folder && WasLarge(rel))) {
     slot.emplace(m_largeSlots);
     // Its client may have left while it waited.
     if (request.IsGone()) return false;
   }
-  if (path == "/api/project") {
+  if (route == qvx_EServeRoute::Project) {
     // The sequence number first: a change that the counts already hold comes again, none is missed.
     const long long seq = m_changes.GetSeq();
     nlohmann::ordered_json project = m_project.ProjectJson();
     project["seq"] = seq;
     response = qvx_ServeJson(project);
-  } else if (path == "/api/search") {
+  } else if (route == qvx_EServeRoute::Search) {
     response.body = m_project.SearchBody(Arg(query, "name"), Arg(query, "kind"), kSearchLimit);
-  } else if (path == "/api/conflicts") {
+  } else if (route == qvx_EServeRoute::Conflicts) {
     response.body = m_project.ConflictsBody();
   } else {
     std::string abs, error;

@@ -25,6 +25,7 @@
 #include "serve_log.h"
 #include "serve_owner.h"
 #include "serve_project.h"
+#include "serve_routes.h"
 #include "serve_slots.h"
 
 constexpr long long qvx_ServeDocumentBytes = 1024 * 1024;
@@ -42,7 +43,7 @@ class qvx_CServeDispatch {
   using Query = std::map<std::string, std::string>;
   // Answers a route of the index into response; false when the answer could not be had (the
   // client gone, the session stopped).
-  bool FromIndex(const qvx_CServeRequest &request, const std::string &path, const Query &query,
+  bool FromIndex(const qvx_CServeRequest &request, qvx_EServeRoute route, const Query &query,
                  qvx_CServeResponse &response);
   static int LargeSlots();
   // Whether the folder's last answer was large, and noting whether this one is.
