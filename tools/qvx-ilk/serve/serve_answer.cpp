@@ -1,5 +1,9 @@
 #include "serve_answer.h"
 
+#include <exception>
+
+#include "quorvex_util/util_msg.h"
+
 qvx_CServeResponse qvx_ServeError(int status, const std::string &text, const nlohmann::ordered_json &extra) {
   nlohmann::ordered_json json = {{"error", text}};
   for (auto it = extra.begin(); it != extra.end(); ++it) json[it.key()] = it.value();
@@ -46,4 +50,15 @@ void qvx_ServeLogRefused(qvx_CServeLog &log, const qvx_CServeRequest &request, c
   log.Line(request.peer, "warning",
            "refused " + request.method + " " + path + " (" + std::to_string(response.status) + "): " + text,
            "tools/qvx-ilk/serve/serve_api.refused");
+}
+
+qvx_CServeResponse qvx_ServeFailed() {
+  try {
+    throw;
+  } catch (const qvx_CUtilMsg &msg) {
+    const qvx_CUtilStr text = msg.FormatReport(qvx_UtilMsgSevError);
+    return qvx_ServeError(500, std::string(text.GetStr(), static_cast<std::size_t>(text.GetLen())));
+  } catch (const std::exception &error) {
+    return qvx_ServeError(500, std::string("The request failed: ") + error.what());
+  }
 }

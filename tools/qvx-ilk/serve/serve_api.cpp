@@ -174,10 +174,8 @@ void qvx_CServeApi::Handle(const qvx_CServeRequest &request, const qvx_TServeRep
       qvx_ServeLogDropped(m_log, request, true);
       m_handler.Clear();
       return;
-    } catch (const qvx_CUtilMsg &msg) {
-      response = qvx_ServeError(500, qvx_CliStdOf(msg.FormatReport(qvx_UtilMsgSevError)));
-    } catch (const std::exception &error) {
-      response = qvx_ServeError(500, std::string("The request failed: ") + error.what());
+    } catch (...) {
+      response = qvx_ServeFailed();
     }
   }
   qvx_ServeLogRefused(m_log, request, path, response);

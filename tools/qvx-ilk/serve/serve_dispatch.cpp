@@ -54,10 +54,8 @@ void qvx_CServeDispatch::Handle(qvx_CServeRequest &&request, qvx_TServeReply rep
         if (request.IsGone()) qvx_ServeLogDropped(m_log, request, true);
         return;
       }
-    } catch (const qvx_CUtilMsg &msg) {
-      response = qvx_ServeError(500, qvx_CliStdOf(msg.FormatReport(qvx_UtilMsgSevError)));
-    } catch (const std::exception &error) {
-      response = qvx_ServeError(500, std::string("The request failed: ") + error.what());
+    } catch (...) {
+      response = qvx_ServeFailed();
     }
     qvx_ServeLogRefused(m_log, request, path, response);
     reply(std::move(response));
