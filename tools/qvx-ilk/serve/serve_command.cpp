@@ -177,11 +177,13 @@ int qvx_CliServe(qvx_CCliContext &ctx, const qvx_CCliServeArgs &args) {
     watcher.Stop();
     return qvx_CliExitFailed;
   }
+  // The request threads are made before the address is out, so that the scan starts at once
+  // after it, as the first job of the session's thread.
+  http.Start(kHttpThreads);
   std::printf("qvx-ilk serve: %s  (project %s; Ctrl-C stops)\n", address.c_str(), root.c_str());
   std::fflush(stdout);
 
   scanIfNeeded();
-  http.Start(kHttpThreads);
   owner.Run();
 
   watcher.Stop();

@@ -6,7 +6,7 @@ void qvx_CServeOwner::Post(std::function<void()> job) {
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopped) return;
-    m_jobs.push_back(std::move(job));
+    m_jobs.emplace_back(++m_posted, std::move(job));
   }
   m_wake.notify_one();
 }
@@ -15,7 +15,7 @@ void qvx_CServeOwner::PostDocument(std::function<void()> job) {
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopped) return;
-    m_documents.push_back(std::move(job));
+    m_documents.emplace_back(++m_posted, std::move(job));
   }
   m_wake.notify_one();
 }
@@ -27,9 +27,10 @@ void qvx_CServeOwner::Run() {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_wake.wait(lock, [this] { return m_stopped || !m_jobs.empty() || !m_documents.empty(); });
       if (m_stopped) break;
-      m_documentLast = !m_documents.empty() && (m_jobs.empty() || !m_documentLast);
-      std::deque<std::function<void()>> &from = m_documentLast ? m_documents : m_jobs;
-      job = std::move(from.front());
+      m_documentLast = !m_documents.empty() &&
+                       (m_jobs.empty() || (m_documents.front().first < m_jobs.front().first && !m_documentLast));
+      auto &from = m_documentLast ? m_documents : m_jobs;
+      job = std::move(from.front().second);
       from.pop_front();
     }
     try {
@@ -42,7 +43,7 @@ void qvx_CServeOwner::Run() {
                  "tools/qvx-ilk/serve/serve_owner.job_failed");
     }
   }
-  std::deque<std::function<void()>> dropped, droppedDocuments;
+  decltype(m_jobs) dropped, droppedDocuments;
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
     dropped.swap(m_jobs);

@@ -8,9 +8,10 @@
 // on. Jobs still queued at Stop are dropped unrun (their replies with them).
 //
 // Reading a large document holds the thread far longer than anything else, so such jobs wait in
-// a queue of their own (PostDocument): while both queues hold jobs, the thread takes one from
-// each in turn, so that no other job waits behind more than one document, and documents are
-// read one at a time, in the order asked.
+// a queue of their own (PostDocument): the jobs posted after a waiting document may go before
+// it, though never two documents in a row while other jobs wait, so that no other job waits
+// behind more than one document; a document never goes before a job posted earlier (a change
+// on disk, a save), and documents are read one at a time, in the order asked.
 //
 //   owner.Post([=] { reply(api.Handle(request)); });   // from any thread
 //   owner.Run();                                         // on the session's thread
@@ -36,8 +37,10 @@ class qvx_CServeOwner {
   qvx_CServeLog &m_log;
   std::mutex m_mutex;
   std::condition_variable m_wake;
-  std::deque<std::function<void()>> m_jobs;
-  std::deque<std::function<void()>> m_documents;
+  // Each job with the number of its posting.
+  std::deque<std::pair<unsigned long long, std::function<void()>>> m_jobs;
+  std::deque<std::pair<unsigned long long, std::function<void()>>> m_documents;
   bool m_stopped;
+  unsigned long long m_posted = 0;
   bool m_documentLast = false;  // whether the job taken last was a document's
 };
