@@ -773,7 +773,10 @@ class Documents(unittest.TestCase):
         text = castle[:castle.index("entities = ")].replace("lvl_castle", "lvl_huge") + \
             "entities = " + " ".join([entities] * 20000) + "\ntail = 1 2 3\n"
         self.project.write(path, text)
-        status, _, answer = wait_for(lambda: (lambda r: r if r[0] == 200 else None)(self.client.get("/api/item?path=" + path)))
+        # The server may meet the file half written (and then unclaimed) before the watcher tells
+        # it the write is done: the item is waited for until it is the whole document's.
+        status, _, answer = wait_for(lambda: (lambda r: r if r[0] == 200 and "node" in json.loads(r[2]) else None)(
+            self.client.get("/api/item?path=" + path)))
         # Its tree is cut after a fixed number of values, whatever the document's size.
         self.assertLess(len(answer), len(text) // 4)
         item = json.loads(answer)
@@ -804,7 +807,9 @@ class Documents(unittest.TestCase):
         path = "assets/loc/xx.loc"
         before = "# no language yet\nentries = { key = \"a\" text = \"b\" }  # kept\n"
         self.project.write(path, before)
-        item = wait_for(lambda: self.client.get("/api/item?path=" + path)[0] == 200 and self.client.item(path))
+        # Waited for until the item is the whole document's, not one met half written.
+        item = wait_for(lambda: self.client.get("/api/item?path=" + path)[0] == 200 and
+                        (lambda item: item if "doc" in item else None)(self.client.item(path)))
         code, _, text = self.client.post("/api/rename", {"path": path, "version": item["version"], "name": "it"})
         self.assertEqual(code, 200, text)
         self.assertFalse(json.loads(text)["rewritten"], text)
