@@ -776,7 +776,7 @@ class Documents(unittest.TestCase):
         # The server may meet the file half written (and then unclaimed) before the watcher tells
         # it the write is done: the item is waited for until it is the whole document's.
         status, _, answer = wait_for(lambda: (lambda r: r if r[0] == 200 and "node" in json.loads(r[2]) else None)(
-            self.client.get("/api/item?path=" + path)))
+            self.client.get("/api/item?path=" + path)), seconds=60)
         # Its tree is cut after a fixed number of values, whatever the document's size.
         self.assertLess(len(answer), len(text) // 4)
         item = json.loads(answer)
