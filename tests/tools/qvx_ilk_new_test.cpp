@@ -177,6 +177,25 @@ void WatchHook(qvx_EUtilFileFaultPoint point, void *context) {
   }
 }
 
+// Runs `new kind watch.path` in a session of the example rooted at root, reporting to handler,
+// with the hook watching every point of the file layer that it passes.
+int NewWatched(const std::string &root, const char *kind, Watch &watch, qvx_CCliMsgHandler *handler) {
+  qvx_CEditorSession session(handler);
+  qvx_CEditorSessionOptions options;
+  options.projectRoot = root;
+  if (!session.Load(qvx_test::kExampleCfg, options)) return -1;
+  const qvx_CCliProject project(session.GetProjectRoot());
+  qvx_CCliContext ctx{qvx_test::kExampleCfg, &session, handler, false, 0.0, &project, false, false};
+  qvx_CCliNewArgs args;
+  args.kind = kind;
+  args.path = watch.path;
+  qvx_CUtilFileFaults faults;
+  faults.hook = WatchHook;
+  faults.hookContext = &watch;
+  const qvx_CUtilFileFaultScope scope(faults);
+  return qvx_CliNew(ctx, args);
+}
+
 TEST(QvxIlkNewInProcess, TheFinalPathNeverHoldsAnUnnamedDocument) {
   struct Case {
     const char *what;
@@ -207,24 +226,7 @@ TEST(QvxIlkNewInProcess, TheFinalPathNeverHoldsAnUnnamedDocument) {
     watch.then = c.then;
     {
       const qvx_CUtilPtr<qvx_CCliMsgHandler> handler(new qvx_CCliMsgHandler(nullptr));
-      qvx_CEditorSession session(handler.Get());
-      qvx_CEditorSessionOptions options;
-      options.projectRoot = dir.Path();
-      ASSERT_TRUE(session.Load(qvx_test::kExampleCfg, options));
-      const qvx_CCliProject project(session.GetProjectRoot());
-      qvx_CCliContext ctx{qvx_test::kExampleCfg, &session, handler.Get(), false, 0.0, &project, false, false};
-      qvx_CCliNewArgs args;
-      args.kind = "level";
-      args.path = watch.path;
-      qvx_CUtilFileFaults faults;
-      faults.hook = WatchHook;
-      faults.hookContext = &watch;
-      int status = -1;
-      {
-        const qvx_CUtilFileFaultScope scope(faults);
-        status = qvx_CliNew(ctx, args);
-      }
-      EXPECT_EQ(status, fails ? 1 : 0);
+      EXPECT_EQ(NewWatched(dir.Path(), "level", watch, handler.Get()), fails ? 1 : 0);
       // The failure is told, at the file the user named, with the reason.
       int told = 0;
       for (const auto &record : handler->GetRecords()) {
@@ -249,24 +251,7 @@ TEST(QvxIlkNewInProcess, ARefusedPathNeverHoldsAFile) {
   Watch watch;
   watch.path = dir.Path("assets/textures/m.png");
   const qvx_CUtilPtr<qvx_CCliMsgHandler> handler(new qvx_CCliMsgHandler(nullptr));
-  qvx_CEditorSession session(handler.Get());
-  qvx_CEditorSessionOptions options;
-  options.projectRoot = dir.Path();
-  ASSERT_TRUE(session.Load(qvx_test::kExampleCfg, options));
-  const qvx_CCliProject project(session.GetProjectRoot());
-  qvx_CCliContext ctx{qvx_test::kExampleCfg, &session, handler.Get(), false, 0.0, &project, false, false};
-  qvx_CCliNewArgs args;
-  args.kind = "mesh";
-  args.path = watch.path;
-  qvx_CUtilFileFaults faults;
-  faults.hook = WatchHook;
-  faults.hookContext = &watch;
-  int status = -1;
-  {
-    const qvx_CUtilFileFaultScope scope(faults);
-    status = qvx_CliNew(ctx, args);
-  }
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(NewWatched(dir.Path(), "mesh", watch, handler.Get()), 1);
   EXPECT_EQ(handler->GetCntOf("tools/qvx-ilk/cli_new.path_not_recognised"), 1);
   EXPECT_GT(watch.renames, 0) << "the kind's template was written, at its scratch name";
   EXPECT_EQ(watch.seen.size(), 0u);
